@@ -1,0 +1,195 @@
+#include "platform/device.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <random>
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace sky {
+namespace {
+
+struct DeviceState {
+    std::optional<SystemLanguage> language;
+    std::optional<std::string> id;
+    std::optional<DateTime> clock;
+    std::filesystem::path dataDirectory;
+    std::optional<std::string> generatedId;
+};
+
+DeviceState& State() {
+    static DeviceState state;
+    return state;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+struct NamedLanguage {
+    SystemLanguage language;
+    std::string_view name;
+    std::string_view code;
+};
+
+constexpr NamedLanguage kLanguages[] = {
+    {SystemLanguage::Chinese, "Chinese", "zh"},
+    {SystemLanguage::ChineseSimplified, "ChineseSimplified", ""},
+    {SystemLanguage::ChineseTraditional, "ChineseTraditional", ""},
+    {SystemLanguage::English, "English", "en"},
+    {SystemLanguage::French, "French", "fr"},
+    {SystemLanguage::German, "German", "de"},
+    {SystemLanguage::Italian, "Italian", "it"},
+    {SystemLanguage::Japanese, "Japanese", "ja"},
+    {SystemLanguage::Korean, "Korean", "ko"},
+    {SystemLanguage::Polish, "Polish", "pl"},
+    {SystemLanguage::Portuguese, "Portuguese", "pt"},
+    {SystemLanguage::Russian, "Russian", "ru"},
+    {SystemLanguage::Spanish, "Spanish", "es"},
+    {SystemLanguage::Turkish, "Turkish", "tr"},
+    {SystemLanguage::Ukrainian, "Ukrainian", "uk"},
+    {SystemLanguage::Unknown, "Unknown", ""},
+};
+
+std::optional<SystemLanguage> FromLocale(std::string_view locale) {
+    // "ll", "ll_CC", "ll-CC", "ll_CC.UTF-8", "ll_CC@euro", "zh-Hant-TW"
+    std::string text = Lower(locale);
+    if (text.empty() || text == "c" || text == "posix" || text.rfind("c.", 0) == 0) return std::nullopt;
+    size_t cut = text.find_first_of(".@");
+    if (cut != std::string::npos) text.resize(cut);
+    for (char& c : text)
+        if (c == '-') c = '_';
+    std::string language = text.substr(0, text.find('_'));
+    std::string rest = language.size() < text.size() ? text.substr(language.size() + 1) : std::string();
+    if (language == "zh") {
+        bool traditional = rest.find("hant") != std::string::npos || rest.find("tw") != std::string::npos ||
+                           rest.find("hk") != std::string::npos || rest.find("mo") != std::string::npos;
+        return traditional ? SystemLanguage::ChineseTraditional : SystemLanguage::Chinese;
+    }
+    if (language == "po") return SystemLanguage::Portuguese;  // the game's own code for Portuguese
+    for (const auto& entry : kLanguages)
+        if (!entry.code.empty() && entry.code == language) return entry.language;
+    if (language.size() == 2 || language.size() == 3) return SystemLanguage::Unknown;
+    return std::nullopt;
+}
+
+std::optional<SystemLanguage> FromEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) {
+            if (auto language = FromLocale(value)) return language;
+            return std::nullopt;  // the first set variable decides, as for the C library
+        }
+    }
+    return std::nullopt;
+}
+
+std::string GenerateIdentifier() {
+    std::random_device entropy;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i) id.push_back(kHex[entropy() % 16]);
+    return id;
+}
+
+bool ValidIdentifier(const std::string& id) {
+    if (id.size() < 8 || id.size() > 64) return false;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string_view SystemLanguageName(SystemLanguage language) {
+    for (const auto& entry : kLanguages)
+        if (entry.language == language) return entry.name;
+    return "Unknown";
+}
+
+std::optional<SystemLanguage> ParseSystemLanguage(std::string_view text) {
+    std::string lowered = Lower(text);
+    for (const auto& entry : kLanguages)
+        if (Lower(entry.name) == lowered) return entry.language;
+    return FromLocale(text);
+}
+
+std::optional<DateTime> ParseDateTime(std::string_view text) {
+    DateTime t;
+    char separator = 0;
+    int consumed = 0;
+    std::string s(text);
+    int fields = std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &t.year, &t.month, &t.day, &consumed);
+    if (fields != 3) return std::nullopt;
+    if (static_cast<size_t>(consumed) < s.size()) {
+        separator = s[consumed];
+        if (separator != 'T' && separator != ' ') return std::nullopt;
+        int rest = 0;
+        int timeFields = std::sscanf(s.c_str() + consumed + 1, "%2d:%2d%n:%2d%n", &t.hour, &t.minute, &rest, &t.second, &rest);
+        if (timeFields < 2) return std::nullopt;
+        if (static_cast<size_t>(consumed + 1 + rest) != s.size()) return std::nullopt;
+    }
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1]) return std::nullopt;
+    bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    if (t.month == 2 && t.day == 29 && !leap) return std::nullopt;
+    if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59) return std::nullopt;
+    return t;
+}
+
+SystemLanguage Device::GetSystemLanguage() {
+    auto& state = State();
+    if (state.language) return *state.language;
+    return FromEnvironment().value_or(SystemLanguage::English);
+}
+
+std::string Device::DeviceUniqueIdentifier() {
+    auto& state = State();
+    if (state.id) return *state.id;
+    if (state.generatedId) return *state.generatedId;
+    // Stable per installation: generated once, kept beside the saved state.
+    std::filesystem::path file = state.dataDirectory / "device-id";
+    if (!state.dataDirectory.empty()) {
+        if (auto stored = ReadWholeFile(file)) {
+            std::string id = *stored;
+            while (!id.empty() && std::isspace(static_cast<unsigned char>(id.back()))) id.pop_back();
+            if (ValidIdentifier(id)) return *(state.generatedId = id);
+            Debug::Diagnostic(LogLevel::Warning, "device-id in the data directory is unreadable; a new one is made");
+        }
+    }
+    std::string id = GenerateIdentifier();
+    if (!state.dataDirectory.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(state.dataDirectory, ec);
+        std::ofstream out(file, std::ios::trunc);
+        out << id << "\n";
+        if (!out) Debug::Diagnostic(LogLevel::Warning, "could not keep the device identifier in the data directory");
+    }
+    state.generatedId = id;
+    return id;
+}
+
+DateTime Device::Now() {
+    auto& state = State();
+    if (state.clock) return *state.clock;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+void Device::SetSystemLanguage(std::optional<SystemLanguage> language) { State().language = language; }
+void Device::SetDeviceUniqueIdentifier(std::optional<std::string> id) { State().id = std::move(id); }
+void Device::SetClock(std::optional<DateTime> fixedNow) { State().clock = fixedNow; }
+void Device::SetDataDirectory(std::filesystem::path directory) {
+    State().dataDirectory = std::move(directory);
+    State().generatedId.reset();
+}
+void Device::ResetToSystem() { State() = DeviceState{}; }
+
+}  // namespace sky

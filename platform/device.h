@@ -1,0 +1,82 @@
+// The device service: system language, installation identifier, device clock.
+//
+// Provides: what the phone platform reports about the device, in a desktop
+// form: the system language comes from the locale environment (LC_ALL,
+// LC_MESSAGES, LANG), the identifier is generated once per installation and
+// kept in the data directory, the clock is the system's local time. Each can
+// be fixed from the command line and by tests (Set*), and the fixed value
+// wins over what the system says.
+//
+// Game logic reads the clock only through Device::Now(), never the wall clock
+// directly. Gyroscope and URL opener join this header with the desktop issue.
+//
+// Threading: main loop only.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sky {
+
+// The languages a platform reports. Chinese variants are told apart: only the
+// generic Chinese value stands for the Chinese interface.
+enum class SystemLanguage {
+    Unknown,
+    Chinese,
+    ChineseSimplified,
+    ChineseTraditional,
+    English,
+    French,
+    German,
+    Italian,
+    Japanese,
+    Korean,
+    Polish,
+    Portuguese,
+    Russian,
+    Spanish,
+    Turkish,
+    Ukrainian,
+};
+
+std::string_view SystemLanguageName(SystemLanguage language);
+
+// Reads a language given as a name ("Spanish"), a locale ("es_ES.UTF-8",
+// "pt-BR") or a bare code ("es"). Locales of Chinese map to Chinese for the
+// mainland and Singapore (Simplified script) and to ChineseTraditional for
+// Taiwan, Hong Kong and Macau. Nothing when the text is not understood.
+std::optional<SystemLanguage> ParseSystemLanguage(std::string_view text);
+
+struct DateTime {
+    int year = 1970;
+    int month = 1;   // 1 to 12
+    int day = 1;     // 1 to 31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// Reads "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM[:SS]" (also with a space); nothing
+// when the text is not a valid date.
+std::optional<DateTime> ParseDateTime(std::string_view text);
+
+class Device {
+public:
+    static SystemLanguage GetSystemLanguage();
+    static std::string DeviceUniqueIdentifier();
+    static DateTime Now();
+
+    static void SetSystemLanguage(std::optional<SystemLanguage> language);
+    static void SetDeviceUniqueIdentifier(std::optional<std::string> id);
+    static void SetClock(std::optional<DateTime> fixedNow);
+
+    // Where the generated installation identifier is kept.
+    static void SetDataDirectory(std::filesystem::path directory);
+
+    // Back to what the system reports (tests).
+    static void ResetToSystem();
+};
+
+}  // namespace sky

@@ -1,0 +1,383 @@
+#include "platform/world.h"
+
+#include <algorithm>
+
+#include "platform/log.h"
+#include "platform/pool.h"
+#include "platform/random.h"
+#include "platform/tween.h"
+
+namespace sky {
+namespace {
+World* gCurrentWorld = nullptr;
+}  // namespace
+
+// ---------------------------------------------------------------- GameTime
+
+void GameTime::BeginFrame(float rawDeltaSec) {
+    if (rawDeltaSec < 0.0f) rawDeltaSec = 0.0f;
+    unscaledDeltaTimeSec = rawDeltaSec;
+    deltaTimeSec = rawDeltaSec * timeScale;
+    timeSec += static_cast<double>(deltaTimeSec);
+    unscaledTimeSec += static_cast<double>(rawDeltaSec);
+    ++frameCount;
+}
+
+float Time::DeltaTime() { return gCurrentWorld ? gCurrentWorld->time().DeltaTime() : 0.0f; }
+double Time::Now() { return gCurrentWorld ? gCurrentWorld->time().Now() : 0.0; }
+float Time::TimeScale() { return gCurrentWorld ? gCurrentWorld->time().TimeScale() : 1.0f; }
+void Time::SetTimeScale(float scale) {
+    if (gCurrentWorld) gCurrentWorld->time().SetTimeScale(scale);
+}
+long long Time::FrameCount() { return gCurrentWorld ? gCurrentWorld->time().FrameCount() : 0; }
+
+void Application::SetTargetFrameRate(int framesPerSec) {
+    if (gCurrentWorld) gCurrentWorld->time().SetTargetFrameRate(framesPerSec);
+}
+int Application::TargetFrameRate() { return gCurrentWorld ? gCurrentWorld->time().TargetFrameRate() : -1; }
+
+// ---------------------------------------------------------------- SequenceRunner
+
+SequenceRunner::~SequenceRunner() { StopEverything(); }
+
+SequenceHandle SequenceRunner::Start(Component& owner, Sequence sequence, const GameTime& time) {
+    Handle handle = sequence.Release();
+    if (!handle) return {};
+    auto& promise = handle.promise();
+    promise.owner = &owner;
+    promise.runner = this;
+    promise.id = nextId++;
+    if (nextId == 0) nextId = 1;
+    entries.push_back({handle, promise.id});
+    ++owner.runningSequences;
+    SequenceHandle result{promise.id};
+    Resume(handle, time);
+    return result;
+}
+
+void SequenceRunner::Resume(Handle handle, const GameTime& time) {
+    const GameTime* outer = currentTime;
+    currentTime = &time;
+    auto& promise = handle.promise();
+    promise.waitKind = WaitKind::None;
+    promise.until = nullptr;
+    promise.running = true;
+    handle.resume();
+    promise.running = false;
+    currentTime = outer;
+    if (promise.finished || promise.cancelled) Destroy(handle);
+}
+
+void SequenceRunner::Destroy(Handle handle) {
+    auto& promise = handle.promise();
+    for (auto& entry : entries)
+        if (entry.id == promise.id) {
+            entry.handle = {};
+            entry.id = 0;
+            compactNeeded = true;
+            break;
+        }
+    if (promise.owner) --promise.owner->runningSequences;
+    handle.destroy();
+}
+
+void SequenceRunner::Stop(std::uint32_t id) {
+    if (id == 0) return;
+    for (auto& entry : entries) {
+        if (entry.id != id || !entry.handle) continue;
+        auto& promise = entry.handle.promise();
+        if (promise.running) {
+            promise.cancelled = true;  // destroyed as soon as it suspends
+        } else {
+            Destroy(entry.handle);
+        }
+        return;
+    }
+}
+
+void SequenceRunner::StopAll(const Component& owner) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Handle handle = entries[i].handle;
+        if (!handle || handle.promise().owner != &owner) continue;
+        if (handle.promise().running) {
+            handle.promise().cancelled = true;
+        } else {
+            Destroy(handle);
+        }
+    }
+}
+
+void SequenceRunner::StopEverything() {
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].handle && !entries[i].handle.promise().running) Destroy(entries[i].handle);
+    for (auto& call : delayed)
+        if (!call.cancelled && call.owner) --call.owner->pendingInvokes;
+    delayed.clear();
+    Compact();
+}
+
+void SequenceRunner::Invoke(Component& owner, std::function<void()> fn, double atSec) {
+    long long frame = World::Current() ? World::Current()->time().FrameCount() : 0;
+    delayed.push_back({&owner, std::move(fn), atSec, frame, false});
+    ++owner.pendingInvokes;
+}
+
+void SequenceRunner::CancelInvokes(const Component& owner) {
+    auto cancel = [&owner](Delayed& call) {
+        if (call.owner == &owner && !call.cancelled) {
+            call.cancelled = true;
+            --call.owner->pendingInvokes;
+        }
+    };
+    for (auto& call : delayed) cancel(call);
+    for (auto& call : dueCalls) cancel(call);
+}
+
+void SequenceRunner::RunDue(const GameTime& time) {
+    const long long frame = time.FrameCount();
+    const double now = time.Now();
+    // Sequences started or suspended during this pass carry this frame's
+    // number and wait for the next one, so indexes past the end are skipped.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Handle handle = entries[i].handle;
+        if (!handle) continue;
+        auto& promise = handle.promise();
+        if (promise.running || promise.finished || promise.suspendedFrame >= frame) continue;
+        bool due = false;
+        switch (promise.waitKind) {
+            case WaitKind::Seconds: due = now + kTimeEpsilonSec >= promise.wakeAtSec; break;
+            case WaitKind::NextFrame: due = true; break;
+            case WaitKind::Until: due = !promise.until || promise.until(); break;
+            case WaitKind::None: due = false; break;
+        }
+        if (due) Resume(handle, time);
+    }
+    if (compactNeeded) Compact();
+
+    // Delayed calls.
+    dueCalls.clear();
+    for (auto it = delayed.begin(); it != delayed.end();) {
+        if (!it->cancelled && it->createdFrame < frame && now + kTimeEpsilonSec >= it->atSec) {
+            dueCalls.push_back(std::move(*it));
+            it = delayed.erase(it);
+        } else if (it->cancelled) {
+            it = delayed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (size_t i = 0; i < dueCalls.size(); ++i) {
+        if (dueCalls[i].cancelled) continue;
+        dueCalls[i].cancelled = true;
+        --dueCalls[i].owner->pendingInvokes;
+        auto fn = std::move(dueCalls[i].fn);
+        if (fn) fn();
+    }
+    dueCalls.clear();
+}
+
+void SequenceRunner::Compact() {
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.handle; }), entries.end());
+    compactNeeded = false;
+}
+
+std::size_t SequenceRunner::RunningCount() const {
+    std::size_t count = 0;
+    for (const auto& entry : entries)
+        if (entry.handle) ++count;
+    return count;
+}
+
+bool SequenceRunner::IsRunning(std::uint32_t id) const {
+    for (const auto& entry : entries)
+        if (entry.id == id && entry.handle) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- MainThreadQueue
+
+void MainThreadQueue::Post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pending.push_back(std::move(fn));
+}
+
+void MainThreadQueue::Drain() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running.swap(pending);
+    }
+    for (auto& fn : running)
+        if (fn) fn();
+    running.clear();
+}
+
+// ---------------------------------------------------------------- World
+
+World::World()
+    : root(std::make_unique<Node>("")),
+      tweenRunner(std::make_unique<TweenRunner>()),
+      poolSet(std::make_unique<Pools>(*this)),
+      randomGenerator(std::make_unique<RandomGenerator>(1)) {
+    previous = gCurrentWorld;
+    gCurrentWorld = this;
+    root->AttachToWorld(this);
+}
+
+World::~World() {
+    TearDown();
+    gCurrentWorld = previous;
+}
+
+World* World::Current() { return gCurrentWorld; }
+
+void World::TearDown() {
+    if (!root) return;
+    if (loaded) {
+        // The scene unloads: every live component is disabled, then destroyed.
+        root->PropagateActivation(false);
+        std::vector<Component*> all;
+        root->GetComponentsInChildren<Component>(all, true);
+        for (Component* c : all)
+            if (c->awoken && !c->destroyed) {
+                c->destroyed = true;
+                c->OnDestroy();
+            }
+    }
+    tweenRunner->KillAll();
+    sequenceRunner.StopEverything();
+    root.reset();
+    sequenceRunner.StopEverything();
+}
+
+void World::LoadScene() {
+    if (loaded) return;
+    loaded = true;
+    MarkStructureChanged();
+    root->PropagateActivation(true);
+}
+
+void World::AddSystem(FramePhase phase, FrameSystem* system) { systems[static_cast<size_t>(phase)].push_back(system); }
+
+void World::RemoveSystem(FramePhase phase, FrameSystem* system) {
+    auto& list = systems[static_cast<size_t>(phase)];
+    list.erase(std::remove(list.begin(), list.end(), system), list.end());
+}
+
+void World::QueueStart(Component& component) {
+    if (component.startQueued || component.started) return;
+    component.startQueued = true;
+    startQueue.push_back(&component);
+}
+
+void World::QueueDestroy(Node& node) { destroyQueue.push_back(&node); }
+
+// One frame, in the order every part of the game relies on.
+void World::RunFrame(float rawDeltaSec) {
+    gameTime.BeginFrame(rawDeltaSec);
+    RunMainThreadQueue();
+    RunSystems(FramePhase::Input);
+    RunFirstFrameSteps();
+    RunUpdates();
+    RunSequences();
+    RunTweens();
+    RunSystems(FramePhase::Physics);
+    RunSystems(FramePhase::Animation);
+    RunSystems(FramePhase::Render);
+    RunDeferredDestruction();
+}
+
+void World::Advance(double seconds, float stepSec) {
+    if (stepSec <= 0.0f) return;
+    accumulatedSec += seconds;
+    while (accumulatedSec + kTimeEpsilonSec >= stepSec) {
+        RunFrame(stepSec);
+        accumulatedSec -= stepSec;
+    }
+    if (accumulatedSec < 0.0) accumulatedSec = 0.0;
+}
+
+void World::Frames(int count, float stepSec) {
+    for (int i = 0; i < count; ++i) RunFrame(stepSec);
+}
+
+void World::RunMainThreadQueue() { mainThreadQueue.Drain(); }
+
+void World::RunSystems(FramePhase phase) {
+    for (FrameSystem* system : systems[static_cast<size_t>(phase)]) system->RunFrameStep(*this);
+}
+
+void World::RunFirstFrameSteps() {
+    startRunning.swap(startQueue);
+    for (Component* c : startRunning) {
+        c->startQueued = false;
+        if (c->started || c->destroyed) continue;
+        if (!c->IsActiveAndEnabled()) continue;  // queued again when it is next enabled
+        c->started = true;
+        c->Start();
+    }
+    startRunning.clear();
+}
+
+void World::RebuildUpdateList() {
+    updateList.clear();
+    struct Walker {
+        std::vector<Component*>& out;
+        void Walk(const Node& node) {
+            if (!node.activeSelf()) return;
+            for (const auto& c : node.components()) out.push_back(c.get());
+            for (const auto& child : node.children()) Walk(*child);
+        }
+    } walker{updateList};
+    walker.Walk(*root);
+    updateListVersion = structureVersion;
+}
+
+void World::RunUpdates() {
+    if (updateListVersion != structureVersion) RebuildUpdateList();
+    for (size_t i = 0; i < updateList.size(); ++i) {
+        Component* c = updateList[i];
+        // Components switched off earlier in this pass, or not yet started,
+        // do not update.
+        if (!c->started || c->destroyed || !c->IsActiveAndEnabled()) continue;
+        c->Update();
+    }
+}
+
+void World::RunSequences() { sequenceRunner.RunDue(gameTime); }
+
+void World::RunTweens() { tweenRunner->Step(gameTime); }
+
+void World::RunDeferredDestruction() {
+    if (destroyQueue.empty()) return;
+    destroyRunning.swap(destroyQueue);
+    for (Node* node : destroyRunning) {
+        bool ancestorPending = false;
+        for (Node* n = node->parent(); n; n = n->parent())
+            if (n->destroyPending) ancestorPending = true;
+        if (ancestorPending || !node->parent()) continue;  // freed with its ancestor
+        if (node->activeInHierarchy()) node->PropagateActivation(false);
+        std::vector<Component*> all;
+        node->GetComponentsInChildren<Component>(all, true);
+        for (Component* c : all) {
+            if (c->awoken && !c->destroyed) c->OnDestroy();
+            c->destroyed = true;
+            c->CancelInvoke();
+        }
+        Node* parent = node->parent();
+        auto& siblings = parent->childNodes;
+        auto it = std::find_if(siblings.begin(), siblings.end(), [node](const auto& p) { return p.get() == node; });
+        if (it != siblings.end()) {
+            destroyFreed.push_back(std::move(*it));
+            siblings.erase(it);
+        }
+        MarkStructureChanged();
+    }
+    destroyRunning.clear();
+    // Nothing may keep pointing at the components about to be freed.
+    startQueue.erase(std::remove_if(startQueue.begin(), startQueue.end(), [](Component* c) { return c->destroyed; }),
+                     startQueue.end());
+    updateList.clear();
+    destroyFreed.clear();
+}
+
+}  // namespace sky

@@ -1,0 +1,194 @@
+// The world: one scene and the services of its frame loop.
+//
+// Provides: the scene root, game time, the timed-sequence and delayed-call
+// runner, tweens, object pools, the seeded random numbers, the main-thread
+// queue that other threads post results to, the screen size, and the frame
+// function that runs them all in order:
+//
+//   1. main-thread queue (results posted by network and ad threads)
+//   2. input and interface events
+//   3. first-frame steps (Start) of newly active components
+//   4. per-frame updates in scene order
+//   5. timed sequences whose wait is over, and delayed calls that are due
+//   6. tweens
+//   7. physics step and collision callbacks
+//   8. animation sampling and cameras
+//   9. render (desktop only)
+//  10. deferred destruction
+//
+// Later layers (physics, animation, rendering, input) attach to their step as
+// FrameSystems; the order above stays in RunFrame and nowhere else.
+//
+// One world runs at a time: it is the Current() world from construction to
+// destruction, and the static facades (Time, Random, Pools, ...) read it.
+//
+// Threading: everything but MainThreadQueue::Post is main loop only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/game_time.h"
+#include "platform/scene.h"
+#include "platform/sequence.h"
+
+namespace sky {
+
+class TweenRunner;
+class Pools;
+class RandomGenerator;
+
+// Runs started sequences and delayed calls.
+class SequenceRunner {
+public:
+    SequenceRunner() = default;
+    ~SequenceRunner();
+    SequenceRunner(const SequenceRunner&) = delete;
+    SequenceRunner& operator=(const SequenceRunner&) = delete;
+
+    SequenceHandle Start(Component& owner, Sequence sequence, const GameTime& time);
+    void Stop(std::uint32_t id);
+    void StopAll(const Component& owner);
+    void StopEverything();
+
+    void Invoke(Component& owner, std::function<void()> fn, double atSec);
+    void CancelInvokes(const Component& owner);
+
+    // Resumes every sequence whose wait is over and runs due delayed calls.
+    void RunDue(const GameTime& time);
+
+    std::size_t RunningCount() const;
+    bool IsRunning(std::uint32_t id) const;
+
+private:
+    using Handle = std::coroutine_handle<Sequence::promise_type>;
+    struct Entry {
+        Handle handle;
+        std::uint32_t id;
+    };
+    struct Delayed {
+        Component* owner;
+        std::function<void()> fn;
+        double atSec;
+        long long createdFrame;
+        bool cancelled;
+    };
+
+    void Resume(Handle handle, const GameTime& time);
+    void Destroy(Handle handle);
+    void Compact();
+
+    std::vector<Entry> entries;
+    std::vector<Delayed> delayed;
+    std::vector<Delayed> dueCalls;
+    std::uint32_t nextId = 1;
+    bool compactNeeded = false;
+    const GameTime* currentTime = nullptr;
+};
+
+// Posts work from other threads onto the main loop; drained at the start of a
+// frame, so every callback runs on the main loop.
+class MainThreadQueue {
+public:
+    void Post(std::function<void()> fn);
+    void Drain();
+
+private:
+    std::mutex mutex;
+    std::vector<std::function<void()>> pending;
+    std::vector<std::function<void()>> running;
+};
+
+// The size of the screen in pixels (headless: a fixed size).
+struct ScreenSize {
+    int widthPx = 1280;
+    int heightPx = 720;
+};
+
+enum class FramePhase { Input, Physics, Animation, Render, Count };
+
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    virtual void RunFrameStep(World& world) = 0;
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+
+    Node& Root() { return *root; }
+    Node* Find(std::string_view path) const { return root->Find(path); }
+
+    // Wakes the built scene: Awake and OnEnable on every active component in
+    // scene order. Before this nothing of the lifecycle runs.
+    void LoadScene();
+    bool IsLoaded() const { return loaded; }
+
+    GameTime& time() { return gameTime; }
+    SequenceRunner& sequences() { return sequenceRunner; }
+    TweenRunner& tweens() { return *tweenRunner; }
+    Pools& pools() { return *poolSet; }
+    RandomGenerator& random() { return *randomGenerator; }
+    MainThreadQueue& mainThread() { return mainThreadQueue; }
+    ScreenSize& screen() { return screenSize; }
+
+    void AddSystem(FramePhase phase, FrameSystem* system);
+    void RemoveSystem(FramePhase phase, FrameSystem* system);
+
+    // One frame of rawDeltaSec real seconds.
+    void RunFrame(float rawDeltaSec);
+    // Frames of stepSec until `seconds` of real time have passed.
+    void Advance(double seconds, float stepSec = kDefaultStepSec);
+    void Frames(int count, float stepSec = kDefaultStepSec);
+
+    static constexpr float kDefaultStepSec = 1.0f / 60.0f;
+
+    // Called by nodes when the tree changes, so the update pass rebuilds its list.
+    void MarkStructureChanged() { ++structureVersion; }
+    void QueueStart(Component& component);
+    void QueueDestroy(Node& node);
+
+private:
+    void RunMainThreadQueue();
+    void RunSystems(FramePhase phase);
+    void RunFirstFrameSteps();
+    void RunUpdates();
+    void RunSequences();
+    void RunTweens();
+    void RunDeferredDestruction();
+    void RebuildUpdateList();
+    void TearDown();
+
+    std::unique_ptr<Node> root;
+    GameTime gameTime;
+    SequenceRunner sequenceRunner;
+    std::unique_ptr<TweenRunner> tweenRunner;
+    std::unique_ptr<Pools> poolSet;
+    std::unique_ptr<RandomGenerator> randomGenerator;
+    MainThreadQueue mainThreadQueue;
+    ScreenSize screenSize;
+    std::array<std::vector<FrameSystem*>, static_cast<size_t>(FramePhase::Count)> systems;
+
+    std::vector<Component*> startQueue;
+    std::vector<Component*> startRunning;
+    std::vector<Component*> updateList;
+    std::vector<Node*> destroyQueue;
+    std::vector<Node*> destroyRunning;
+    std::vector<std::unique_ptr<Node>> destroyFreed;
+    unsigned long long structureVersion = 1;
+    unsigned long long updateListVersion = 0;
+    double accumulatedSec = 0.0;
+    bool loaded = false;
+    World* previous = nullptr;
+};
+
+}  // namespace sky
