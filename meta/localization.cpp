@@ -189,6 +189,7 @@ std::string Localization::getLocalizedString(const std::string& file, const std:
 
 void Localization::setLanguageCode(const std::string& code) {
     _langCode = code;
+    languageChosen = true;
     files.clear();
     missingFiles.clear();
 }
@@ -228,6 +229,7 @@ std::vector<LocalizationDefect> Localization::Validate(const std::string& /*file
 
 void Localization::Reset() {
     _langCode = UNDEFINED;
+    languageChosen = false;
     files.clear();
     missingFiles.clear();
 }
@@ -277,7 +279,7 @@ const Localization::Table* Localization::chackForFile(const std::string& file) {
 
 void Localization::loadLocalizationFile(const std::string& file) {
     // Both code changes stay until the next setLanguageCode.
-    if (_langCode == UNDEFINED) _langCode = converSystemLangToCode();
+    if (!languageChosen && _langCode == UNDEFINED) _langCode = converSystemLangToCode();
     if (!isLangExists(_langCode)) {
         _langCode = LocalizationSettings::DEFAULT_LANGUAGE;
         Debug::LogWarning("Language with code " + _langCode + " not found. Default Language will be used");

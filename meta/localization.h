@@ -18,11 +18,13 @@
 // the table defective: the entries above it stay, the rest of the file is
 // ignored and an engine diagnostic names the resource and the line.
 //
-// Language codes: "ru", "en", "po" (Portuguese), "es", "zh", "ja". The code
-// "ru" doubles as "not decided yet": a table load replaces it with the
-// device's language, so Russian tables are shown only on Russian devices. A
-// code without a table folder (including any code that would leave the
-// content folder) falls back to "en".
+// Language codes: "ru", "en", "po" (Portuguese), "es", "zh", "ja". At launch
+// the code is "ru" meaning "not decided yet": a table loaded before any
+// language was set replaces it with the device's language. Once a language
+// has been set, "ru" is Russian like any other choice, so a player who picks
+// Russian sees Russian on every device. A code without a table folder
+// (including any code that would leave the content folder) falls back to
+// "en".
 //
 // Threading: main loop only (static state, no locking).
 #pragma once
@@ -57,7 +59,8 @@ struct LocalizationDefect {
 
 class Localization {
 public:
-    // The code that means "no language decided yet".
+    // The launch code, which means "no language decided yet" until a
+    // language is set.
     inline static const std::string UNDEFINED = "ru";
     // Separates key from text in an entry line.
     inline static const std::string SEPARATOR = "=";
@@ -142,6 +145,9 @@ private:
     // probed again, so a lookup stays off the file system even then.
     inline static std::unordered_set<std::string> missingFiles;
     inline static std::string _langCode = UNDEFINED;
+    // Set by setLanguageCode: from then on the code is a choice, not the
+    // launch placeholder.
+    inline static bool languageChosen = false;
 };
 
 }  // namespace sky

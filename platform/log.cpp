@@ -54,14 +54,14 @@ bool Debug::IsEnabled() { return State().enabled || State().forced; }
 void Debug::SetForced(bool forced) { State().forced = forced; }
 void Debug::SetSink(Sink sink) { State().sink = std::move(sink); }
 
-LogCapture::LogCapture(bool enableLog) : wasEnabled(State().enabled) {
-    if (enableLog) Debug::SetEnabled(true);
+LogCapture::LogCapture(bool forceLog) : wasForced(State().forced) {
+    if (forceLog) Debug::SetForced(true);
     Debug::SetSink([this](LogLevel level, std::string_view text) { lines.push_back({level, std::string(text)}); });
 }
 
 LogCapture::~LogCapture() {
     Debug::SetSink({});
-    Debug::SetEnabled(wasEnabled);
+    Debug::SetForced(wasForced);
 }
 
 bool LogCapture::Contains(std::string_view text) const {

@@ -44,14 +44,17 @@ public:
     static void Diagnostic(LogLevel level, std::string_view message);
 };
 
-// Captures every emitted line for the life of the object (tests).
+// Captures every emitted line for the life of the object (tests). While it
+// lives the game's debug lines are emitted whatever the game's switch says
+// (forced on), so a test sees the lines the game writes after it switched
+// its log off.
 class LogCapture {
 public:
     struct Line {
         LogLevel level;
         std::string text;
     };
-    explicit LogCapture(bool enableLog = true);
+    explicit LogCapture(bool forceLog = true);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -62,7 +65,7 @@ public:
 
 private:
     std::vector<Line> lines;
-    bool wasEnabled;
+    bool wasForced;
 };
 
 }  // namespace sky

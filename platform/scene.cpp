@@ -17,6 +17,7 @@ NodeRef::NodeRef(const Node* node) : life(node ? node->life : nullptr) {}
 
 Component::~Component() {
     if (owner && owner->worldOwner) {
+        owner->worldOwner->operations().Forget(this);
         if (runningSequences > 0) owner->worldOwner->sequences().StopAll(*this);
         if (pendingInvokes > 0) owner->worldOwner->sequences().CancelInvokes(*this);
     }

@@ -230,6 +230,8 @@ World::~World() {
 
 World* World::Current() { return gCurrentWorld; }
 
+OperationRegistry* CurrentOperations() { return gCurrentWorld ? &gCurrentWorld->operations() : nullptr; }
+
 void World::TearDown() {
     if (!root) return;
     if (loaded) {

@@ -31,7 +31,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/engine_settings.h"
 #include "platform/game_time.h"
+#include "platform/operations.h"
 #include "platform/scene.h"
 #include "platform/sequence.h"
 
@@ -140,6 +142,9 @@ public:
     RandomGenerator& random() { return *randomGenerator; }
     MainThreadQueue& mainThread() { return mainThreadQueue; }
     ScreenSize& screen() { return screenSize; }
+    const ScreenSize& screen() const { return screenSize; }
+    OperationRegistry& operations() { return operationRegistry; }
+    EngineSettings& settings() { return engineSettings; }
 
     void AddSystem(FramePhase phase, FrameSystem* system);
     void RemoveSystem(FramePhase phase, FrameSystem* system);
@@ -176,6 +181,8 @@ private:
     std::unique_ptr<RandomGenerator> randomGenerator;
     MainThreadQueue mainThreadQueue;
     ScreenSize screenSize;
+    OperationRegistry operationRegistry;
+    EngineSettings engineSettings;
     std::array<std::vector<FrameSystem*>, static_cast<size_t>(FramePhase::Count)> systems;
 
     std::vector<Component*> startQueue;

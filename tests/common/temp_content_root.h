@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "tests/common/temp_dir.h"
+
 namespace sky::test {
 
 class TempContentRoot {
@@ -30,7 +32,7 @@ public:
     void Write(const std::filesystem::path& relative, std::string_view text) const;
 
 private:
-    std::filesystem::path base;
+    TempDir base;
     std::filesystem::path root;
 };
 

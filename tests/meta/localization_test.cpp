@@ -307,7 +307,7 @@ TEST_F(LocalizationTest, DecidesTheUndefinedCodeByTheDeviceLanguageAtLoadTime) {
     for (const char* code : {"ru", "en", "po", "es", "zh", "ja"})
         WriteTable(code, std::string("\"lang\" = \"") + code + "\"");
     const std::pair<SystemLanguage, std::string> cases[] = {
-        {SystemLanguage::English, "en"},  // "ru" saved on an English device shows English
+        {SystemLanguage::English, "en"},
         {SystemLanguage::Russian, "ru"},
         {SystemLanguage::Spanish, "es"},
         {SystemLanguage::Chinese, "zh"},
@@ -316,12 +316,25 @@ TEST_F(LocalizationTest, DecidesTheUndefinedCodeByTheDeviceLanguageAtLoadTime) {
     };
     for (const auto& [language, expected] : cases) {
         Device::SetSystemLanguage(language);
-        Localization::setLanguageCode(Localization::UNDEFINED);
+        Localization::Reset();  // launch: no language set yet
         EXPECT_EQ(Localization::langCode(), "ru") << "decided only when a table loads";
         LogCapture capture;
         EXPECT_EQ(Localization::getLocalizedString("lang"), expected) << SystemLanguageName(language);
         EXPECT_EQ(Localization::langCode(), expected) << SystemLanguageName(language);
         EXPECT_TRUE(capture.Lines().empty()) << SystemLanguageName(language);
+    }
+}
+
+TEST_F(LocalizationTest, RussianChosenOnAnotherDeviceShowsRussian) {
+    WriteTable("ru", "\"lang\" = \"ru\"");
+    WriteTable("en", "\"lang\" = \"en\"");
+    for (SystemLanguage device : {SystemLanguage::English, SystemLanguage::German, SystemLanguage::Russian}) {
+        Device::SetSystemLanguage(device);
+        Localization::setLanguageCode("en");
+        EXPECT_EQ(Localization::getLocalizedString("lang"), "en");
+        Localization::setLanguageCode("ru");
+        EXPECT_EQ(Localization::getLocalizedString("lang"), "ru") << SystemLanguageName(device);
+        EXPECT_EQ(Localization::langCode(), "ru");
     }
 }
 

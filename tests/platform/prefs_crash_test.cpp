@@ -19,7 +19,7 @@
 
 #include "platform/log.h"
 #include "platform/prefs.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 extern char** environ;
 
@@ -111,10 +111,10 @@ TEST(PrefsStoreCrash, AKilledCommitLeavesEitherTheOldOrTheNewStore) {
         const double logDelay = std::uniform_real_distribution<double>(0.0, std::log(4000.0))(rng);
         const auto delay = std::chrono::microseconds(static_cast<long>(std::exp(logDelay)));
 
-        test::TempFolder folder;
+        test::TempDir folder;
         unsigned long long lastReported = 0;
         {
-            Child child(program, folder.Path());
+            Child child(program, folder.path());
             std::string line;
             ASSERT_TRUE(child.NextLine(line) && line == "ready") << "the child did not start";
             for (int i = 0; i < commitsFirst; ++i) {

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "platform/log.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/common/temp_dir.h"
 
 namespace sky {
 namespace {
 
-using test::ReadBytes;
-using test::TempFolder;
-using test::WriteBytes;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 bool SameFloat(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -122,7 +122,7 @@ ValueTable AwkwardValues() {
 // ---------------------------------------------------------------- values
 
 TEST(PrefsStore, ReadsEveryValueBackByteForByteInANewStore) {
-    TempFolder folder;
+    TempDir folder;
     const auto file = folder / "prefs.json";
     const ValueTable values = AwkwardValues();
     {
@@ -155,7 +155,7 @@ TEST(PrefsStore, ReadsEveryValueBackByteForByteInANewStore) {
 }
 
 TEST(PrefsStore, GivesTheDefaultForAMissingKeyOrAValueOfAnotherType) {
-    TempFolder folder;
+    TempDir folder;
     PrefsStore store(folder / "prefs.json");
     store.Load();
     EXPECT_FALSE(store.HasKey("k"));
@@ -193,7 +193,7 @@ TEST(PrefsStore, GivesTheDefaultForAMissingKeyOrAValueOfAnotherType) {
 }
 
 TEST(PrefsStore, RefusesAKeyThatIsNotUtf8AndKeepsCommitting) {
-    TempFolder folder;
+    TempDir folder;
     PrefsStore store(folder / "prefs.json");
     store.Load();
     LogCapture capture;
@@ -209,7 +209,7 @@ TEST(PrefsStore, RefusesAKeyThatIsNotUtf8AndKeepsCommitting) {
 // ---------------------------------------------------------------- committed view
 
 TEST(PrefsStore, KeepsUncommittedWritesOutOfTheFileAndTheCommittedView) {
-    TempFolder folder;
+    TempDir folder;
     const auto file = folder / "prefs.json";
     PrefsStore store(file);
     store.Load();
@@ -246,7 +246,7 @@ TEST(PrefsStore, KeepsUncommittedWritesOutOfTheFileAndTheCommittedView) {
 }
 
 TEST(PrefsStore, CreatesAMissingDataDirectoryOnCommit) {
-    TempFolder folder;
+    TempDir folder;
     const auto file = folder / "data" / "skyturret" / "prefs.json";
     PrefsStore store(file);
     EXPECT_EQ(store.Load().outcome, PrefsLoadOutcome::NoFile);
@@ -260,13 +260,13 @@ TEST(PrefsStore, CreatesAMissingDataDirectoryOnCommit) {
 // ---------------------------------------------------------------- unreadable files
 
 std::string ValidStoreText() {
-    TempFolder folder;
+    TempDir folder;
     PrefsStore store(folder / "prefs.json");
     store.SetString("gameData", R"({"money":100,"gold":10})");
     store.SetInt("conn", 1);
     store.SetFloat("volume", 0.5f);
     if (!store.Commit()) throw std::runtime_error("cannot commit a store to cut");
-    return ReadBytes(folder / "prefs.json");
+    return ReadFile(folder / "prefs.json");
 }
 
 bool HasErrorNaming(const LogCapture& capture, const std::vector<std::filesystem::path>& files) {
@@ -308,10 +308,10 @@ TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        TempDir folder;
         const auto file = folder / "prefs.json";
         const auto aside = folder / "prefs.json.unreadable-1";
-        WriteBytes(file, c.bytes);
+        WriteFile(file, c.bytes);
         PrefsStore store(file);
         LogCapture capture;
         const PrefsLoadReport report = store.Load();
@@ -320,7 +320,7 @@ TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
         EXPECT_FALSE(report.problem.empty());
         EXPECT_TRUE(HasErrorNaming(capture, {file, aside}));
         ASSERT_TRUE(std::filesystem::exists(aside));
-        EXPECT_TRUE(ReadBytes(aside) == c.bytes) << "kept byte for byte";
+        EXPECT_TRUE(ReadFile(aside) == c.bytes) << "kept byte for byte";
         EXPECT_FALSE(std::filesystem::exists(file));
         EXPECT_FALSE(store.HasKey("conn"));
         EXPECT_FALSE(store.HasKey("gameData"));
@@ -329,7 +329,7 @@ TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
 
         store.SetInt("conn", 2);
         ASSERT_TRUE(store.Commit());
-        EXPECT_TRUE(ReadBytes(aside) == c.bytes) << "a commit leaves the kept file alone";
+        EXPECT_TRUE(ReadFile(aside) == c.bytes) << "a commit leaves the kept file alone";
         PrefsStore reloaded(file);
         EXPECT_EQ(reloaded.Load().outcome, PrefsLoadOutcome::Loaded);
         EXPECT_EQ(reloaded.GetInt("conn"), 2);
@@ -337,33 +337,33 @@ TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
 }
 
 TEST(PrefsStore, KeepsEachUnreadableFileUnderTheFirstFreeNumber) {
-    TempFolder folder;
+    TempDir folder;
     const auto file = folder / "prefs.json";
     auto asideName = [&](int n) { return folder / ("prefs.json.unreadable-" + std::to_string(n)); };
-    WriteBytes(asideName(3), "someone else's");
+    WriteFile(asideName(3), "someone else's");
     const char* corruptions[] = {"first {", "second [", "third \xFF", "fourth"};
     const int expectedNumber[] = {1, 2, 4, 5};
     for (int i = 0; i < 4; ++i) {
-        WriteBytes(file, corruptions[i]);
+        WriteFile(file, corruptions[i]);
         PrefsStore store(file);
         LogCapture capture;
         const PrefsLoadReport report = store.Load();
         EXPECT_EQ(report.outcome, PrefsLoadOutcome::KeptAside) << corruptions[i];
         EXPECT_EQ(report.keptAsidePath, asideName(expectedNumber[i]));
     }
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadBytes(asideName(expectedNumber[i])), corruptions[i]);
-    EXPECT_EQ(ReadBytes(asideName(3)), "someone else's");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadFile(asideName(expectedNumber[i])), corruptions[i]);
+    EXPECT_EQ(ReadFile(asideName(3)), "someone else's");
 }
 
 TEST(PrefsStore, RemovesATemporaryFileLeftByAnInterruptedCommit) {
     const std::string valid = ValidStoreText();
     for (bool storeFile : {true, false}) {
         SCOPED_TRACE(storeFile ? "beside a store file" : "alone");
-        TempFolder folder;
+        TempDir folder;
         const auto file = folder / "prefs.json";
-        if (storeFile) WriteBytes(file, valid);
+        if (storeFile) WriteFile(file, valid);
         PrefsStore store(file);
-        WriteBytes(store.TemporaryFile(), valid.substr(0, 20));
+        WriteFile(store.TemporaryFile(), valid.substr(0, 20));
         LogCapture capture;
         const PrefsLoadReport report = store.Load();
         EXPECT_TRUE(report.staleTemporaryRemoved);
@@ -452,7 +452,7 @@ TEST(PrefsStore, KeepsTheOldFileAndTheChangesWhenAnyCommitStepFails) {
     for (Fault fault : faults) {
         for (bool hadFile : {true, false}) {
             SCOPED_TRACE(std::string(FaultName(fault)) + (hadFile ? ", replacing a file" : ", first commit"));
-            TempFolder folder;
+            TempDir folder;
             const auto file = folder / "prefs.json";
             auto fs = std::make_shared<FaultyFileSystem>();
             PrefsStore store(file, fs);
@@ -462,7 +462,7 @@ TEST(PrefsStore, KeepsTheOldFileAndTheChangesWhenAnyCommitStepFails) {
                 store.SetString("gameData", "old");
                 store.SetInt("conn", 1);
                 ASSERT_TRUE(store.Commit());
-                oldBytes = ReadBytes(file);
+                oldBytes = ReadFile(file);
             }
             store.SetString("gameData", newRecord);
             store.SetInt("conn", 2);
@@ -475,7 +475,7 @@ TEST(PrefsStore, KeepsTheOldFileAndTheChangesWhenAnyCommitStepFails) {
                 EXPECT_TRUE(HasErrorNaming(capture, {file}));
             }
             if (hadFile)
-                EXPECT_TRUE(ReadBytes(file) == oldBytes) << "the old file is byte-identical";
+                EXPECT_TRUE(ReadFile(file) == oldBytes) << "the old file is byte-identical";
             else
                 EXPECT_FALSE(std::filesystem::exists(file));
             EXPECT_FALSE(std::filesystem::exists(store.TemporaryFile()));
@@ -497,10 +497,10 @@ TEST(PrefsStore, KeepsTheOldFileAndTheChangesWhenAnyCommitStepFails) {
 }
 
 TEST(PrefsStore, NeverReplacesAnUnreadableFileItCouldNotMoveAside) {
-    TempFolder folder;
+    TempDir folder;
     const auto file = folder / "prefs.json";
     const std::string garbage = "{\"format\":1,\"values\":{\"gameData\":{\"string\":";
-    WriteBytes(file, garbage);
+    WriteFile(file, garbage);
     auto fs = std::make_shared<FaultyFileSystem>();
     fs->failRenamesAside = true;
     PrefsStore store(file, fs);
@@ -512,12 +512,12 @@ TEST(PrefsStore, NeverReplacesAnUnreadableFileItCouldNotMoveAside) {
 
     store.SetInt("conn", 1);
     EXPECT_FALSE(store.Commit());
-    EXPECT_EQ(ReadBytes(file), garbage);
+    EXPECT_EQ(ReadFile(file), garbage);
     EXPECT_TRUE(store.HasUncommittedChanges());
 
     fs->failRenamesAside = false;  // the next commit moves it aside first
     ASSERT_TRUE(store.Commit());
-    EXPECT_EQ(ReadBytes(folder / "prefs.json.unreadable-1"), garbage);
+    EXPECT_EQ(ReadFile(folder / "prefs.json.unreadable-1"), garbage);
     PrefsStore reloaded(file);
     EXPECT_EQ(reloaded.Load().outcome, PrefsLoadOutcome::Loaded);
     EXPECT_EQ(reloaded.GetInt("conn"), 1);
@@ -544,7 +544,7 @@ TEST(PlayerPrefs, GivesDefaultsAndDropsWritesWithNoStoreAndSaysSoOnce) {
 }
 
 TEST(PlayerPrefs, ForwardsToTheStoreAndSaveCommits) {
-    TempFolder folder;
+    TempDir folder;
     PrefsStore store(folder / "prefs.json");
     store.Load();
     StoreGuard guard(&store);

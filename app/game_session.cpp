@@ -1,0 +1,150 @@
+#include "app/game_session.h"
+
+#include <cstdlib>
+
+#include "battle/player_fly_controller.h"
+#include "meta/localization.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "progression/end_game_menu.h"
+#include "scene/scene_builder.h"
+#include "shell/fly_gui.h"
+
+#ifndef SKYTURRET_DEFAULT_CONTENT_DIR
+#define SKYTURRET_DEFAULT_CONTENT_DIR "content"
+#endif
+
+namespace sky {
+
+std::filesystem::path DefaultDataDirectory() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "skyturret";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "skyturret";
+    return std::filesystem::path(".skyturret");
+}
+
+std::filesystem::path DefaultContentDirectory() {
+    if (const char* dir = std::getenv("SKYTURRET_CONTENT"); dir && *dir) return dir;
+    return SKYTURRET_DEFAULT_CONTENT_DIR;
+}
+
+GameSession::GameSession(GameOptions options) : gameOptions(std::move(options)) {
+    if (gameOptions.dataDir.empty()) gameOptions.dataDir = DefaultDataDirectory();
+    if (gameOptions.contentDir.empty()) gameOptions.contentDir = DefaultContentDirectory();
+    if (gameOptions.stepSec <= 0.0f) gameOptions.stepSec = 1.0f / 60.0f;
+}
+
+GameSession::~GameSession() {
+    gameWorld.reset();  // components first: they may still read the store
+    PlayerPrefs::SetStore(nullptr);
+}
+
+bool GameSession::Start(std::string& error) {
+    if (gameOptions.debugLog) Debug::SetForced(true);
+    Resources::SetRoot(gameOptions.contentDir);
+    Device::SetDataDirectory(gameOptions.dataDir);
+    Device::SetSystemLanguage(gameOptions.language);
+    Device::SetDeviceUniqueIdentifier(gameOptions.deviceId);
+    Device::SetClock(gameOptions.clock);
+    Localization::Reset();
+
+    content = std::make_unique<GameContent>();
+    std::string contentError;
+    if (!LoadGameContent(*content, contentError)) {
+        error = "content " + (gameOptions.contentDir / contentError).string();
+        return false;
+    }
+
+    store = std::make_unique<PrefsStore>(gameOptions.dataDir / "prefs.json");
+    store->Load();
+    PlayerPrefs::SetStore(store.get());
+
+    gameWorld = std::make_unique<World>();
+    gameWorld->screen() = ScreenSize{gameOptions.screenWidthPx, gameOptions.screenHeightPx};
+    gameWorld->random().Seed(gameOptions.seed);
+    BuildScene(*gameWorld, *content);
+    gameWorld->LoadScene();
+    return true;
+}
+
+FlyGUI* GameSession::gui() const { return FlyGUI::init; }
+
+bool GameSession::MenuReady() const {
+    const FlyGUI* g = gui();
+    if (!g || !g->BootFinished() || !g->myData) return false;
+    return g->curMoney == g->myData->money && g->curGold == g->myData->gold;
+}
+
+bool GameSession::RunUntilMenu(double limitSec) {
+    const double until = gameWorld->time().Now() + limitSec;
+    while (!MenuReady()) {
+        if (gameWorld->time().Now() > until) return false;
+        Frame();
+    }
+    return true;
+}
+
+std::string GameSession::Screen() const {
+    const FlyGUI* g = gui();
+    if (!g) return "loading";
+    auto shown = [](const Node* node) { return node && node->activeInHierarchy(); };
+    if (shown(g->loadingPanel)) return "loading";
+    if (g->endGameWindow && shown(&g->endGameWindow->node())) return "results";
+    if (shown(g->gameMenu)) return "battle";
+    if (shown(g->mainMenu)) return "mainMenu";
+    return "loading";
+}
+
+Json GameSession::State() const {
+    Json state = Json::object();
+    state["screen"] = Screen();
+    state["timeSec"] = gameWorld->time().Now();
+    state["frame"] = gameWorld->time().FrameCount();
+    state["timeScale"] = gameWorld->time().TimeScale();
+    state["lang"] = Localization::langCode();
+    const FlyGUI* g = gui();
+    if (g && g->myData) {
+        state["money"] = g->myData->money;
+        state["gold"] = g->myData->gold;
+        state["boxes"] = g->myData->myBoxes;
+    }
+    if (g) {
+        state["moneyShown"] = g->moneyTmp ? g->moneyTmp->Text() : std::string();
+        state["goldShown"] = g->goldTmp ? g->goldTmp->Text() : std::string();
+        state["bootFinished"] = g->BootFinished();
+    }
+    if (!g || g->myPlayers.empty()) {
+        state["pilot"] = nullptr;
+    } else {
+        const PlayerData& pilot = *g->myPlayers.front();
+        state["pilot"] = Json{{"level", pilot.playerLevel}, {"experience", pilot.playerExpirience},
+                              {"freePoints", pilot.playerFreePoints}};
+    }
+    if (const PlayerFly_Controller* player = PlayerFly_Controller::init) {
+        state["player"] = Json{{"hp", json_detail::ShortestFloat(player->hp)},
+                               {"maxHP", json_detail::ShortestFloat(player->maxHP)},
+                               {"shells", player->curentShellCount},
+                               {"belt", player->maxShellCount},
+                               {"gameStarted", player->gameStarted}};
+    }
+    return state;
+}
+
+Json GameSession::Records() const {
+    Json records = Json::object();
+    for (const char* key : {"gameData", "settings", "missions", "player_0"}) {
+        auto text = store->CommittedString(key);
+        if (!text) {
+            records[key] = nullptr;
+            continue;
+        }
+        Json parsed = Json::parse(*text, nullptr, false);
+        records[key] = parsed.is_discarded() ? Json(*text) : parsed;
+    }
+    return records;
+}
+
+}  // namespace sky

@@ -1,0 +1,84 @@
+// One running game: its options, the world, the preference store, the
+// content and the scene, and the views tools read of it (state, records).
+//
+// The headless program, the script driver, the tests and the benchmarks all
+// run the game through a GameSession, so each of them runs the very same
+// game. A session steps a fixed time step (stepSec) unless its caller feeds
+// real frame times.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/json.h"
+#include "platform/prefs.h"
+#include "platform/world.h"
+#include "scene/content.h"
+
+namespace sky {
+
+class FlyGUI;
+
+struct GameOptions {
+    std::uint64_t seed = 1;
+    std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/skyturret (or ~/.local/share/skyturret)
+    std::filesystem::path contentDir;  // empty: the content folder the build knows
+    std::optional<SystemLanguage> language;  // the device's system language
+    std::optional<std::string> deviceId;
+    std::optional<DateTime> clock;  // the device clock, fixed
+    std::string serverUrl;          // the game server's base address
+    float stepSec = 1.0f / 60.0f;   // the fixed frame step
+    int screenWidthPx = 1280;
+    int screenHeightPx = 720;
+    bool debugLog = false;  // emit the game's debug lines although the game switches them off
+};
+
+// The data folder used when none is given.
+std::filesystem::path DefaultDataDirectory();
+// The content folder used when none is given: SKYTURRET_CONTENT if set, else
+// the content folder of the build.
+std::filesystem::path DefaultContentDirectory();
+
+class GameSession {
+public:
+    explicit GameSession(GameOptions options);
+    ~GameSession();
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    // Loads content and the store, builds the scene and wakes it. False with
+    // a message naming the file when the content cannot be used.
+    bool Start(std::string& error);
+
+    World& world() { return *gameWorld; }
+    PrefsStore& prefs() { return *store; }
+    const GameOptions& options() const { return gameOptions; }
+    FlyGUI* gui() const;
+
+    void Frame() { gameWorld->RunFrame(gameOptions.stepSec); }
+    void Advance(double seconds) { gameWorld->Advance(seconds, gameOptions.stepSec); }
+    void Frames(int count) { gameWorld->Frames(count, gameOptions.stepSec); }
+
+    // Runs frames until the boot has ended and the menu's counters show the
+    // balances; false if that has not happened within `limitSec` of game time.
+    bool RunUntilMenu(double limitSec = 10.0);
+    bool MenuReady() const;
+
+    // "loading", "mainMenu", "battle" or "results".
+    std::string Screen() const;
+    Json State() const;
+    // The four records as committed to the store.
+    Json Records() const;
+
+private:
+    GameOptions gameOptions;
+    std::unique_ptr<PrefsStore> store;
+    std::unique_ptr<GameContent> content;
+    std::unique_ptr<World> gameWorld;
+};
+
+}  // namespace sky

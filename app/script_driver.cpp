@@ -1,0 +1,161 @@
+#include "app/script_driver.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "app/game_session.h"
+#include "platform/ui.h"
+
+namespace sky {
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::string current;
+    bool quoted = false;
+    bool inWord = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+            if (inWord) words.push_back(current);
+            current.clear();
+            inWord = false;
+        } else {
+            current.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(current);
+    return words;
+}
+
+ScriptDriver::ScriptDriver(GameSession& s, std::ostream& o) : session(s), out(o) {}
+
+void ScriptDriver::Answer(const Json& answer) {
+    out << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    out.flush();
+}
+
+void ScriptDriver::Error(const std::string& message) { Answer(Json{{"error", message}}); }
+
+namespace {
+
+std::string KindOf(const Node& node) {
+    std::string kind;
+    for (const auto& component : node.components()) {
+        std::string_view name = component->KindName();
+        if (name == "RectTransform") continue;
+        if (!kind.empty()) kind += "+";
+        kind += name;
+    }
+    return kind.empty() ? "Node" : kind;
+}
+
+void ListTree(const Node& node, Json& list) {
+    for (const auto& child : node.children()) {
+        list.push_back(Json{{"path", child->Path()},
+                            {"kind", KindOf(*child)},
+                            {"active", child->activeSelf()},
+                            {"visible", child->activeInHierarchy()}});
+        ListTree(*child, list);
+    }
+}
+
+bool ParseNumber(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+bool ScriptDriver::RunLine(const std::string& line) {
+    std::vector<std::string> words = SplitCommandLine(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    const std::string& command = words[0];
+    auto needs = [&](size_t count) {
+        if (words.size() == count + 1) return true;
+        Error(command + " takes " + std::to_string(count) + " argument(s)");
+        return false;
+    };
+    auto findNode = [&](const std::string& path) -> Node* {
+        Node* node = session.world().Find(path);
+        if (!node) Error("no node " + path);
+        return node;
+    };
+
+    if (command == "quit") return false;
+    if (command == "wait") {
+        double seconds = 0;
+        if (!needs(1)) return true;
+        if (!ParseNumber(words[1], seconds) || seconds < 0 || seconds > 1e6) return Error("wait takes seconds"), true;
+        session.Advance(seconds);
+    } else if (command == "frames") {
+        double count = 0;
+        if (!needs(1)) return true;
+        if (!ParseNumber(words[1], count) || count < 0 || count > 1e8 || count != std::floor(count))
+            return Error("frames takes a whole number"), true;
+        session.Frames(static_cast<int>(count));
+    } else if (command == "tree") {
+        Json list = Json::array();
+        ListTree(session.world().Root(), list);
+        Answer(Json{{"tree", list}});
+    } else if (command == "tap" || command == "press" || command == "release") {
+        if (!needs(1)) return true;
+        Node* node = findNode(words[1]);
+        if (!node) return true;
+        std::string error;
+        bool ok = command == "tap" ? Tap(*node, error) : command == "press" ? Press(*node, error) : Release(*node, error);
+        if (!ok) Error(error);
+    } else if (command == "text") {
+        if (!needs(1)) return true;
+        Node* node = findNode(words[1]);
+        if (!node) return true;
+        auto* label = node->GetComponent<Label>();
+        if (!label) return Error("not a label: " + words[1]), true;
+        Answer(Json{{"text", label->Text()}});
+    } else if (command == "value") {
+        if (!needs(1)) return true;
+        Node* node = findNode(words[1]);
+        if (!node) return true;
+        if (auto* slider = node->GetComponent<Slider>()) {
+            Answer(Json{{"value", json_detail::ShortestFloat(slider->Value())}});
+        } else if (auto* image = node->GetComponent<Image>()) {
+            Answer(Json{{"value", json_detail::ShortestFloat(image->fillAmount)}});
+        } else {
+            Error("not a slider or an image: " + words[1]);
+        }
+    } else if (command == "visible") {
+        if (!needs(1)) return true;
+        Node* node = findNode(words[1]);
+        if (!node) return true;
+        Answer(Json{{"visible", node->activeInHierarchy()}});
+    } else if (command == "call") {
+        if (words.size() < 2) return Error("call takes Component.Operation and its arguments"), true;
+        std::vector<std::string> args(words.begin() + 2, words.end());
+        Json result;
+        std::string error;
+        if (!session.world().operations().Call(words[1], args, result, error)) return Error(error), true;
+        if (!result.is_null()) Answer(Json{{"result", result}});
+    } else if (command == "records") {
+        Answer(session.Records());
+    } else if (command == "state") {
+        Answer(session.State());
+    } else if (command == "screenshot") {
+        Error("screenshots need the renderer, which this build does not have");
+    } else {
+        Error("unknown command: " + command);
+    }
+    return true;
+}
+
+int ScriptDriver::Run(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line))
+        if (!RunLine(line)) return 0;
+    return 0;
+}
+
+}  // namespace sky

@@ -1,0 +1,21 @@
+// DailyReward: the daily reward calendar, opened once at the end of boot.
+//
+// What stands here so far is the window's show and hide. The calendar, the
+// server clock check and the payouts join it with the daily reward.
+#pragma once
+
+#include "platform/scene.h"
+
+namespace sky {
+
+class DailyReward : public Component {
+public:
+    Node* rewWin = nullptr;  // the visible reward window inside the container
+
+    void ActivateWin(bool value);
+
+protected:
+    void Start() override;
+};
+
+}  // namespace sky

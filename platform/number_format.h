@@ -1,0 +1,31 @@
+// Number formats of the interface, in the invariant culture.
+//
+// Provides: FormatNumber with the custom patterns the game uses:
+//   "0"     rounded to a whole number           2.5 -> "3", 999.4 -> "999"
+//   "0.0"   exactly one decimal                 0.05 -> "0.1"
+//   "0.00"  exactly two decimals                10 -> "10.00"
+//   "0.##"  at most two decimals, trailing zeros dropped   1.5 -> "1.5", 2 -> "2"
+//   "0,0"   digit groups of three with ",", at least two digits   5 -> "05"
+// More generally: an integer part of '0' (required digits) with an optional
+// ',' for grouping, then optionally '.' and a decimal part of '0' (required)
+// and '#' (optional) digits. No thousands separator unless ',' is given; the
+// decimal separator is '.'.
+//
+// Rounding is half away from zero, on the decimal value a person would read:
+// a double is first taken to 15 significant digits and a float to 7, so
+// 1.005 shows as "1.01" and 4.95f as "5.0" with one decimal. Negative zero
+// shows without a sign. NaN shows "NaN", infinities "Infinity" and "-Infinity".
+//
+// Threading: any.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace sky {
+
+std::string FormatNumber(double value, std::string_view pattern);
+std::string FormatNumber(float value, std::string_view pattern);
+std::string FormatNumber(int value, std::string_view pattern);
+
+}  // namespace sky

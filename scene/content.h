@@ -1,0 +1,42 @@
+// The game's content: what the designers make, read from the content folder
+// at start and checked before the scene is built.
+//
+//   items.json      the 25 items (parts and skins)
+//   aircraft.json   the aircraft models
+//   maps.json       the maps
+//   interface.json  the pilot avatars and level icons
+//   Localization/<code>/Default.txt   the six interface tables
+//   Pictures/...    the pictures the files above name
+//
+// Every file is checked when it is loaded: a missing file, a malformed one, a
+// field of the wrong type or out of its range, a picture that is not a PNG,
+// or a defective localization line stops the start with a message naming the
+// file and the field (or line). The game never runs on content it cannot
+// trust.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/picture.h"
+#include "shell/definitions.h"
+
+namespace sky {
+
+// The interface languages, in the order the settings window offers them.
+inline const std::vector<std::string> kLanguageCodes = {"ru", "en", "po", "es", "zh", "ja"};
+
+struct GameContent {
+    std::vector<Item_Controller> items;  // entry i has id i
+    std::vector<Aerocraft_Base> aircraft;
+    std::vector<Map_Base> maps;
+    std::vector<const Picture*> playerAvatars;
+    std::vector<const Picture*> playerLevelIcon;
+    PictureLibrary pictures;
+};
+
+// Loads everything from the resource root (Resources::Root()). On failure
+// returns false and `error` says which file and which field is wrong.
+bool LoadGameContent(GameContent& content, std::string& error);
+
+}  // namespace sky

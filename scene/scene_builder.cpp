@@ -1,0 +1,236 @@
+#include "scene/scene_builder.h"
+
+#include "ads/ads_controller.h"
+#include "battle/dmg_controller.h"
+#include "battle/player_fly_controller.h"
+#include "meta/daily_reward.h"
+#include "meta/map_window_controller.h"
+#include "meta/mission_btn_controller.h"
+#include "online/rate_app.h"
+#include "platform/camera.h"
+#include "platform/pool.h"
+#include "progression/aerocraft_window_controller.h"
+#include "progression/end_game_menu.h"
+#include "scene/widgets.h"
+#include "shell/fly_gui.h"
+
+namespace sky {
+namespace {
+
+// The interface palette.
+const glm::vec4 kPanel{0.07f, 0.11f, 0.18f, 0.92f};
+const glm::vec4 kLoadingBack{0.05f, 0.09f, 0.16f, 1.0f};
+const glm::vec4 kPrimary{0.95f, 0.62f, 0.12f, 1.0f};
+const glm::vec4 kSecondary{0.16f, 0.36f, 0.58f, 1.0f};
+const glm::vec4 kDanger{0.86f, 0.18f, 0.16f, 1.0f};
+const glm::vec4 kHealth{0.30f, 0.80f, 0.32f, 1.0f};
+const glm::vec4 kDot{0.95f, 0.15f, 0.15f, 1.0f};
+const glm::vec4 kMoney{0.98f, 0.82f, 0.25f, 1.0f};
+const glm::vec4 kGold{1.0f, 0.70f, 0.10f, 1.0f};
+
+constexpr float kDmgNumberFont = 44.0f;
+constexpr int kDmgNumberPrewarm = 24;
+
+Node& MakeDot(Node& parent, const std::string& name) {
+    Node& dot = MakeImage(parent, name, Anchor::At(1.0f, 1.0f), {-10.0f, -10.0f}, {32.0f, 32.0f}, kDot).node();
+    dot.SetActive(false);
+    return dot;
+}
+
+void BuildLoadingPanel(FlyGUI& gui, Node& canvas) {
+    Node& panel = MakeFill(canvas, "loadingPanel");
+    panel.AddComponent<Image>().color = kLoadingBack;
+    MakeLabel(panel, "title", Anchor::Center(), {0.0f, 160.0f}, {1400.0f, 200.0f}, 150.0f, "SKYTURRET");
+    gui.loadingPanel = &panel;
+    gui.loadingBar = &MakeSlider(panel, "loadingBar", Anchor::Center(), {0.0f, -260.0f}, {1100.0f, 44.0f}, kPrimary);
+    gui.loadingText = &MakeLabel(panel, "loadingText", Anchor::Center(), {0.0f, -340.0f}, {1100.0f, 70.0f}, 44.0f);
+}
+
+void BuildMainMenu(FlyGUI& gui, Node& canvas) {
+    Node& menu = MakeFill(canvas, "mainMenu");
+    gui.mainMenu = &menu;
+
+    // The pilot: avatar with the level icon, top left.
+    Button& playerBtn = MakeButton(menu, "playerBtn", Anchor::At(0.0f, 1.0f), {120.0f, -120.0f}, {180.0f, 180.0f}, "", kSecondary);
+    gui.btnPlayerImg = &MakeImage(playerBtn.node(), "btnPlayerImg", Anchor::Fill(), {0, 0}, {-12.0f, -12.0f});
+    gui.myAvatarLevelIcon = &MakeImage(playerBtn.node(), "myAvatarLevelIcon", Anchor::At(1.0f, 0.0f), {-20.0f, 20.0f}, {72.0f, 72.0f});
+    gui.playerDot = &MakeDot(playerBtn.node(), "playerDot");
+
+    // Money and gold, top right.
+    Node& money = MakeRect(menu, "moneyPanel", Anchor::At(1.0f, 1.0f), {-470.0f, -70.0f}, {300.0f, 84.0f});
+    money.AddComponent<Image>().color = kPanel;
+    MakeImage(money, "moneyIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kMoney);
+    gui.moneyTmp = &MakeLabel(money, "moneyTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
+    Node& gold = MakeRect(menu, "goldPanel", Anchor::At(1.0f, 1.0f), {-160.0f, -70.0f}, {280.0f, 84.0f});
+    gold.AddComponent<Image>().color = kPanel;
+    MakeImage(gold, "goldIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kGold);
+    gui.goldTmp = &MakeLabel(gold, "goldTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
+
+    // The windows' buttons: two columns.
+    const glm::vec2 size{250.0f, 110.0f};
+    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {175.0f, 190.0f}, size, "menu_hangar", kSecondary);
+    gui.aeroplaneDot = &MakeDot(hangar.node(), "aeroplaneDot");
+    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {175.0f, 50.0f}, size, "menu_shop", kSecondary);
+    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {175.0f, -90.0f}, size, "menu_boxes", kSecondary);
+    gui.warehouseDot = &MakeDot(boxes.node(), "warehouseDot");
+    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {175.0f, -230.0f}, size, "menu_quests", kSecondary);
+    Node& badge = MakeImage(quests.node(), "questBadge", Anchor::At(1.0f, 1.0f), {-6.0f, -6.0f}, {54.0f, 54.0f}, kDot).node();
+    auto& badgeController = quests.node().AddComponent<Mission_Btn_Controller>();
+    badgeController.myAnim = &badge;
+    badgeController.countTxt = &MakeLabel(badge, "countTxt", Anchor::Fill(), {0, 0}, {0, 0}, 36.0f, "0");
+    badge.SetActive(false);
+
+    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 190.0f}, size, "menu_maps", kSecondary);
+    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 50.0f}, size, "menu_settings", kSecondary);
+    Toggle& leaderboard = MakeToggle(menu, "lbButton", Anchor::At(1.0f, 0.5f), {-175.0f, -90.0f}, size, "menu_leaderboard", kSecondary);
+    leaderboard.interactable = false;  // clickable once the online account is connected
+    gui.lbButton = &leaderboard;
+    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-175.0f, -230.0f}, size, "menu_premium", kGold);
+
+    Button& share = MakeButton(menu, "shareBtn", Anchor::At(0.0f, 0.0f), {150.0f, 90.0f}, {220.0f, 90.0f}, "menu_share", kSecondary);
+    share.onClick.AddListener([] {
+        if (FlyGUI::init) FlyGUI::init->Share();
+    });
+
+    // The play control: the three battle start operations run from it.
+    Button& play = MakeButton(menu, "gameBtn", Anchor::At(0.5f, 0.0f), {0.0f, 140.0f}, {460.0f, 160.0f}, "menu_play", kPrimary);
+    play.onClick.AddListener([] {
+        if (FlyGUI::init) FlyGUI::init->SwitchToGame(true);
+        if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartGame();
+    });
+    gui.gameBtn = &play.node();
+
+    // Hidden until the boot opens the menu.
+    menu.SetActive(false);
+    play.node().SetActive(false);
+}
+
+void BuildBattleHud(FlyGUI& gui, Node& canvas) {
+    Node& hud = MakeFill(canvas, "gameMenu");
+    gui.gameMenu = &hud;
+
+    gui.myHpImage = &MakeSlider(hud, "myHpImage", Anchor::At(0.0f, 1.0f), {260.0f, -60.0f}, {440.0f, 46.0f}, kHealth);
+    gui.myHpAmount = &MakeLabel(hud, "myHpAmount", Anchor::At(0.0f, 1.0f), {260.0f, -60.0f}, {440.0f, 46.0f}, 34.0f);
+
+    MakeLocalizedLabel(hud, "killsCaption", Anchor::At(0.5f, 1.0f), {-70.0f, -60.0f}, {220.0f, 60.0f}, 38.0f, "hud_kills");
+    gui.enemyCount = &MakeLabel(hud, "enemyCount", Anchor::At(0.5f, 1.0f), {90.0f, -60.0f}, {140.0f, 60.0f}, 48.0f, "x0");
+
+    Node& reload = MakeRect(hud, "reloadingGUI", Anchor::Center(), {0.0f, -120.0f}, {180.0f, 180.0f});
+    Image& ring = MakeImage(reload, "myReloadImg", Anchor::Fill(), {0, 0}, {0, 0}, glm::vec4(1.0f, 1.0f, 1.0f, 0.85f));
+    ring.type = Image::Type::Filled;
+    gui.myReloadImg = &ring;
+    gui.myReloadCount = &MakeLabel(reload, "myReloadCount", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "0.0");
+    gui.reloadingGUI = &reload;
+    reload.SetActive(false);
+
+    gui.myShootCount = &MakeLabel(hud, "myShootCount", Anchor::At(1.0f, 0.0f), {-210.0f, 330.0f}, {300.0f, 60.0f}, 44.0f);
+    Node& fire = MakeImage(hud, "fireBtn", Anchor::At(1.0f, 0.0f), {-210.0f, 170.0f}, {240.0f, 240.0f}, kDanger).node();
+    fire.AddComponent<PointerEvents>();
+    MakeLocalizedLabel(fire, "label", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "hud_fire");
+    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 110.0f}, {160.0f, 110.0f}, "hud_reload", kSecondary);
+    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 250.0f}, {160.0f, 110.0f}, "hud_scope", kSecondary);
+
+    gui.myJoistic = &MakeImage(hud, "myJoistic", Anchor::At(0.0f, 0.0f), {240.0f, 240.0f}, {320.0f, 320.0f},
+                               glm::vec4(1.0f, 1.0f, 1.0f, 0.25f)).node();
+    gui.myTouchPad = &MakeImage(hud, "myTouchPad", Anchor::At(0.0f, 0.0f), {420.0f, 300.0f}, {760.0f, 520.0f},
+                                glm::vec4(1.0f, 1.0f, 1.0f, 0.08f)).node();
+
+    Node& pausePanel = MakeFill(hud, "pausePanel");
+    pausePanel.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
+    MakeLocalizedLabel(pausePanel, "title", Anchor::Center(), {0.0f, 120.0f}, {900.0f, 120.0f}, 90.0f, "hud_paused");
+    Button& resume = MakeButton(pausePanel, "resumeBtn", Anchor::Center(), {0.0f, -80.0f}, {420.0f, 140.0f}, "hud_resume", kPrimary);
+    Node* pausePanelNode = &pausePanel;
+    resume.onClick.AddListener([pausePanelNode] {
+        if (FlyGUI::init) FlyGUI::init->DOPause(false);
+        pausePanelNode->SetActive(false);
+    });
+    pausePanel.SetActive(false);
+    Button& pause = MakeButton(hud, "pauseBtn", Anchor::At(1.0f, 1.0f), {-80.0f, -80.0f}, {120.0f, 120.0f}, "", kPanel);
+    MakeLabel(pause.node(), "label", Anchor::Fill(), {0, 0}, {0, 0}, 60.0f, "II");
+    pause.onClick.AddListener([pausePanelNode] {
+        if (FlyGUI::init) FlyGUI::init->DOPause(true);
+        pausePanelNode->SetActive(true);
+    });
+}
+
+void BuildResults(FlyGUI& gui, Node& canvas) {
+    Node& window = MakeRect(canvas, "endGameWindow", Anchor::Center(), {0, 0}, {1300.0f, 820.0f});
+    window.AddComponent<Image>().color = kPanel;
+    gui.endGameWindow = &window.AddComponent<EndGameMenu>();
+    MakeLocalizedLabel(window, "title", Anchor::At(0.5f, 1.0f), {0.0f, -80.0f}, {1100.0f, 110.0f}, 80.0f, "results_title");
+    Button& toMenu = MakeButton(window, "menuBtn", Anchor::At(0.5f, 0.0f), {0.0f, 100.0f}, {460.0f, 130.0f}, "results_menu", kPrimary);
+    toMenu.onClick.AddListener([] {
+        if (FlyGUI::init) FlyGUI::init->MainMenuActivate();
+    });
+}
+
+void BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content) {
+    // Windows of the menu. Present and active at load, so they wake and
+    // publish themselves; each hides itself on its first frame.
+    Node& hangar = MakeRect(canvas, "aeroplaneWindow", Anchor::Center(), {0, 0}, {1600.0f, 900.0f});
+    auto& hangarController = hangar.AddComponent<Aerocraft_WindowController>();
+    hangarController.myItems = content.items;
+    hangarController.myAerocrafts = content.aircraft;
+
+    Node& maps = MakeRect(canvas, "mapWindow", Anchor::Center(), {0, 0}, {1600.0f, 900.0f});
+    maps.AddComponent<Map_WindowController>().maps = content.maps;
+
+    Node& reward = MakeFill(canvas, "rewardPanel");
+    reward.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.7f);
+    auto& daily = reward.AddComponent<DailyReward>();
+    daily.rewWin = &MakeRect(reward, "rewWin", Anchor::Center(), {0, 0}, {1500.0f, 860.0f});
+    gui.rewardPanel = &daily;
+}
+
+void BuildDamageNumbers(World& world, Node& canvas) {
+    Node& container = MakeFill(canvas, "dmgNumbers");
+    world.pools().Register(Dmg_Controller::kPoolId, container,
+                           [] {
+                               auto number = std::make_unique<Node>("dmgNumber");
+                               number->AddComponent<RectTransform>().sizeDelta = {220.0f, 70.0f};
+                               auto& label = number->AddComponent<Label>();
+                               label.fontSize = kDmgNumberFont;
+                               label.raycastTarget = false;
+                               number->AddComponent<Dmg_Controller>().label = &label;
+                               return number;
+                           },
+                           kDmgNumberPrewarm);
+}
+
+void BuildWorld(World& world, FlyGUI& gui) {
+    Node& camera = world.Root().CreateChild("MainCamera");
+    camera.localPosition = {0.0f, 6.0f, -18.0f};
+    camera.localRotation = LookRotation(glm::vec3(0.0f, -6.0f, 18.0f));
+    gui.gameCam = &camera.AddComponent<Camera>();
+
+    Node& aircraft = world.Root().CreateChild("PlayerAircraft");
+    auto& player = aircraft.AddComponent<PlayerFly_Controller>();
+    player.playerModel = &aircraft.CreateChild("playerModel");
+
+    Node& services = world.Root().CreateChild("Services");
+    gui.rateApp = &services.CreateChild("rateApp").AddComponent<RateApp>();
+    services.CreateChild("ads").AddComponent<Ads_Controller>();
+}
+
+}  // namespace
+
+void BuildScene(World& world, const GameContent& content) {
+    Node& canvas = world.Root().CreateChild("Canvas");
+    canvas.AddComponent<RectTransform>();
+    auto& canvasComponent = canvas.AddComponent<Canvas>();
+    canvasComponent.ApplyScreen(world.screen().widthPx, world.screen().heightPx);
+    auto& gui = canvas.AddComponent<FlyGUI>();
+    gui.playerAvatars = content.playerAvatars;
+    gui.playerLevelIcon = content.playerLevelIcon;
+
+    // Drawn in child order: later children lie on top.
+    BuildMainMenu(gui, canvas);
+    BuildBattleHud(gui, canvas);
+    BuildResults(gui, canvas);
+    BuildWindows(gui, canvas, content);
+    BuildDamageNumbers(world, canvas);
+    BuildLoadingPanel(gui, canvas);
+    BuildWorld(world, gui);
+}
+
+}  // namespace sky

@@ -1,0 +1,18 @@
+// Builds the game's one scene from its content: the interface (loading
+// panel, main menu, battle HUD, results and the windows), the world (player
+// aircraft, cameras), the pools, and the wiring of controls to operations.
+//
+// The scene is built whole before it wakes (World::LoadScene), so every
+// component's references are set before any Awake runs. Names follow the
+// fields that refer to the nodes, so a path reaches each control
+// ("Canvas/mainMenu/gameBtn").
+#pragma once
+
+#include "platform/world.h"
+#include "scene/content.h"
+
+namespace sky {
+
+void BuildScene(World& world, const GameContent& content);
+
+}  // namespace sky

@@ -1,0 +1,81 @@
+#include "scene/widgets.h"
+
+#include "meta/localization_labels.h"
+
+namespace sky {
+
+Node& MakeRect(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size) {
+    Node& node = parent.CreateChild(name);
+    auto& rect = node.AddComponent<RectTransform>();
+    rect.anchorMin = anchor.min;
+    rect.anchorMax = anchor.max;
+    rect.sizeDelta = size;
+    rect.SetAnchoredPosition(position);
+    return node;
+}
+
+Node& MakeFill(Node& parent, const std::string& name) {
+    Node& node = parent.CreateChild(name);
+    node.AddComponent<RectTransform>().Stretch();
+    return node;
+}
+
+Image& MakeImage(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                 glm::vec4 color) {
+    Node& node = MakeRect(parent, name, anchor, position, size);
+    auto& image = node.AddComponent<Image>();
+    image.color = color;
+    return image;
+}
+
+Label& MakeLabel(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                 float fontSize, const std::string& text, Label::Align align) {
+    Node& node = MakeRect(parent, name, anchor, position, size);
+    auto& label = node.AddComponent<Label>();
+    label.fontSize = fontSize;
+    label.alignment = align;
+    label.raycastTarget = false;
+    label.SetText(text);
+    return label;
+}
+
+Label& MakeLocalizedLabel(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                          float fontSize, const std::string& key) {
+    Label& label = MakeLabel(parent, name, anchor, position, size, fontSize, key);
+    auto& localized = label.node().AddComponent<Localization_Tmp>();
+    localized.t = &label;
+    localized.key = key;
+    return label;
+}
+
+Button& MakeButton(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                   const std::string& captionKey, glm::vec4 color) {
+    Node& node = MakeRect(parent, name, anchor, position, size);
+    node.AddComponent<Image>().color = color;
+    auto& button = node.AddComponent<Button>();
+    if (!captionKey.empty())
+        MakeLocalizedLabel(node, "label", Anchor::Fill(), {0.0f, 0.0f}, {-16.0f, -8.0f}, size.y * 0.42f, captionKey);
+    return button;
+}
+
+Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                   glm::vec4 fillColor) {
+    Node& node = MakeRect(parent, name, anchor, position, size);
+    node.AddComponent<Image>().color = glm::vec4(0.1f, 0.1f, 0.12f, 0.8f);
+    auto& slider = node.AddComponent<Slider>();
+    slider.interactable = false;
+    MakeImage(node, "fill", Anchor::Fill(), {0.0f, 0.0f}, {-6.0f, -6.0f}, fillColor).raycastTarget = false;
+    return slider;
+}
+
+Toggle& MakeToggle(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                   const std::string& captionKey, glm::vec4 color) {
+    Node& node = MakeRect(parent, name, anchor, position, size);
+    node.AddComponent<Image>().color = color;
+    auto& toggle = node.AddComponent<Toggle>();
+    if (!captionKey.empty())
+        MakeLocalizedLabel(node, "label", Anchor::Fill(), {0.0f, 0.0f}, {-16.0f, -8.0f}, size.y * 0.42f, captionKey);
+    return toggle;
+}
+
+}  // namespace sky

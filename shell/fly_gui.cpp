@@ -1,0 +1,259 @@
+#include "shell/fly_gui.h"
+
+#include <algorithm>
+
+#include "ads/ads_controller.h"
+#include "battle/player_fly_controller.h"
+#include "meta/mission_btn_controller.h"
+#include "online/rate_app.h"
+#include "platform/camera.h"
+#include "platform/game_time.h"
+#include "platform/log.h"
+#include "platform/number_format.h"
+#include "platform/picture.h"
+#include "platform/operations.h"
+#include "platform/prefs.h"
+#include "platform/random.h"
+#include "platform/ui.h"
+#include "progression/end_game_menu.h"
+
+namespace sky {
+
+FlyGUI* FlyGUI::init = nullptr;
+
+namespace {
+
+const char* const kMaleNames[] = {"Александр", "Алексей", "Андрей", "Артем",   "Виктор",  "Даниил",
+                                  "Дмитрий",   "Егор",    "Илья",   "Кирилл",  "Максим",  "Марк",
+                                  "Михаил",    "Роман",   "Степан", "Тимофей", "Ярослав"};
+const char* const kFemaleNames[] = {"Александра", "Алиса",     "Анастасия", "Анна",      "Арина",
+                                    "Валерия",    "Варвара",   "Вероника",  "Виктория",  "Дарья",
+                                    "Ева",        "Екатерина", "Елизавета", "Кира",      "Маргарита",
+                                    "Мария",      "Полина",    "София",     "Таисия",    "Ульяна"};
+
+}  // namespace
+
+void FlyGUI::Awake() {
+    init = this;
+    Application::SetTargetFrameRate(60);
+    // The debug lines every component writes are for developers; a normal run
+    // emits none of them.
+    Debug::SetEnabled(false);
+    ExposeOperations();
+}
+
+void FlyGUI::Start() { StartSequence(Boot()); }
+
+void FlyGUI::OnDestroy() {
+    if (init == this) init = nullptr;
+}
+
+// ---------------------------------------------------------------- pictures
+
+const Picture* FlyGUI::getPlayerAvatarByID(int id) {
+    if (playerAvatars.empty()) return nullptr;
+    id = std::clamp(id, 0, static_cast<int>(playerAvatars.size()) - 1);
+    Debug::LogError("Get Avatar : " + std::to_string(id));
+    return playerAvatars[static_cast<size_t>(id)];
+}
+
+int FlyGUI::getAvatarCount() const { return static_cast<int>(playerAvatars.size()); }
+
+const Picture* FlyGUI::getPlayerLevelIconByID(int id) const {
+    if (id < 0 || id >= static_cast<int>(playerLevelIcon.size())) return nullptr;
+    return playerLevelIcon[static_cast<size_t>(id)];
+}
+
+const Picture* FlyGUI::getCurrentPlayerIcon() const {
+    if (!myData || playerLevelIcon.empty()) return nullptr;
+    int selected = myData->playerSelected;
+    if (selected < 0 || selected >= static_cast<int>(myPlayers.size())) return nullptr;
+    int last = std::min(6, static_cast<int>(playerLevelIcon.size()) - 1);
+    int index = std::clamp(myPlayers[static_cast<size_t>(selected)]->playerLevel / 5, 0, last);
+    return playerLevelIcon[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------- currency displays
+
+void FlyGUI::UpdateMoney() {
+    if (!myData) return;
+    Tweens::To([this] { return curMoney; }, [this](int value) { curMoney = value; }, myData->money, 0.2f)
+        .SetLink(node())
+        .OnUpdate([this] {
+            if (moneyTmp) moneyTmp->SetText(GetSuffixValue(curMoney));
+        });
+}
+
+void FlyGUI::UpdateGold() {
+    if (!myData) return;
+    Tweens::To([this] { return curGold; }, [this](int value) { curGold = value; }, myData->gold, 0.2f)
+        .SetLink(node())
+        .OnUpdate([this] {
+            if (goldTmp) goldTmp->SetText(GetSuffixValue(curGold));
+        });
+}
+
+std::string FlyGUI::GetSuffixValue(int value) { return GetSuffixValue(static_cast<double>(value)); }
+
+std::string FlyGUI::GetSuffixValue(double value) {
+    if (value < 1000.0) return FormatNumber(value, "0");
+    int divisions = 0;
+    while (value >= 1000.0) {
+        value /= 1000.0;
+        ++divisions;
+    }
+    const char* suffix = divisions == 1 ? "K" : divisions == 2 ? "M" : divisions == 3 ? "B" : "";
+    return FormatNumber(value, "0.##") + suffix;
+}
+
+// ---------------------------------------------------------------- menu switching
+
+void FlyGUI::SwitchToGame(bool _value) {
+    LoadGameInfo();
+    if (gameMenu) gameMenu->SetActive(_value);
+    if (mainMenu) mainMenu->SetActive(!_value);
+    // Counted on every switch, with either argument; saved with the next
+    // settings save.
+    if (mySettings) mySettings->playedGames += 1;
+    if (_value) {
+        const int conn = PlayerPrefs::GetInt("conn", 0);
+        if (myJoistic) myJoistic->SetActive(conn == 0);
+        if (myTouchPad) myTouchPad->SetActive(conn != 0);
+    }
+}
+
+void FlyGUI::LoadGameInfo() {
+    if (myHpImage) myHpImage->SetValue(1.0f);
+    if (enemyCount) enemyCount->SetText("x0");
+}
+
+void FlyGUI::EndGameMenuActivate(float _kill, float _dmgD, float _sCount, float _hCount) {
+    playCount += 1;
+    if (playCount > 3) {
+        playCount = 0;
+        if (Ads_Controller::init) Ads_Controller::init->ShowAd();
+    }
+    if (gameMenu) gameMenu->SetActive(false);
+    if (endGameWindow) {
+        endGameWindow->node().SetActive(true);
+        endGameWindow->Activate(_kill, _dmgD, _sCount, _hCount);
+    }
+}
+
+void FlyGUI::MainMenuActivate() {
+    if (gameMenu) gameMenu->SetActive(false);
+    if (mainMenu) mainMenu->SetActive(true);
+    if (endGameWindow) endGameWindow->node().SetActive(false);
+    if (PlayerFly_Controller::init) PlayerFly_Controller::init->Reset();
+    if (Mission_Btn_Controller::init) Mission_Btn_Controller::init->UpdateSingle();
+    if (mySettings && !mySettings->rated && mySettings->playedGames > 4) {
+        if (rateApp) rateApp->RateInPlayMarket();
+        mySettings->rated = true;
+        SaveSettings();
+    }
+}
+
+// ---------------------------------------------------------------- small services
+
+void FlyGUI::DOPause(bool value) { Time::SetTimeScale(value ? 0.0f : 1.0f); }
+
+void FlyGUI::AddBox(int size) {
+    if (!myData || size < 0 || size >= static_cast<int>(myData->myBoxes.size())) {
+        Debug::Diagnostic(LogLevel::Warning, "AddBox: no box kind " + std::to_string(size));
+        return;
+    }
+    myData->myBoxes[static_cast<size_t>(size)] += 1;
+    SaveGameData();
+}
+
+void FlyGUI::Share() {
+    if (!myData) return;
+    myData->gold += 2;
+    SaveGameData();
+}
+
+std::string FlyGUI::RandomNameGenerator(bool man) {
+    if (man) return kMaleNames[Random::Range(0, static_cast<int>(std::size(kMaleNames)))];
+    return kFemaleNames[Random::Range(0, static_cast<int>(std::size(kFemaleNames)))];
+}
+
+// ---------------------------------------------------------------- named operations
+
+namespace {
+// Pictures are named by their content path in answers.
+std::string PicturePath(const Picture* picture);
+}  // namespace
+
+void FlyGUI::ExposeOperations() {
+    Expose(*this, "FlyGUI.SaveGameData", &FlyGUI::SaveGameData);
+    Expose(*this, "FlyGUI.SaveSettings", &FlyGUI::SaveSettings);
+    Expose(*this, "FlyGUI.SaveMissions", &FlyGUI::SaveMissions);
+    Expose(*this, "FlyGUI.SavePlayers", &FlyGUI::SavePlayers);
+    Expose(*this, "FlyGUI.LoadGameData", &FlyGUI::LoadGameData);
+    Expose(*this, "FlyGUI.CreateEmptyData", &FlyGUI::CreateEmptyData);
+    Expose(*this, "FlyGUI.LoadGameSettings", &FlyGUI::LoadGameSettings);
+    Expose(*this, "FlyGUI.CreateEmptySettings", &FlyGUI::CreateEmptySettings);
+    Expose(*this, "FlyGUI.LoadingPlayers", &FlyGUI::LoadingPlayers);
+    Expose(*this, "FlyGUI.LoadMissions", &FlyGUI::LoadMissions);
+    Expose(*this, "FlyGUI.CreateMissions", &FlyGUI::CreateMissions);
+    Expose(*this, "FlyGUI.getAvatarCount", &FlyGUI::getAvatarCount);
+    Expose(*this, "FlyGUI.UpdateMoney", &FlyGUI::UpdateMoney);
+    Expose(*this, "FlyGUI.UpdateGold", &FlyGUI::UpdateGold);
+    Expose(*this, "FlyGUI.SwitchToGame", &FlyGUI::SwitchToGame);
+    Expose(*this, "FlyGUI.MainMenuActivate", &FlyGUI::MainMenuActivate);
+    Expose(*this, "FlyGUI.EndGameMenuActivate", &FlyGUI::EndGameMenuActivate);
+    Expose(*this, "FlyGUI.LoadGameInfo", &FlyGUI::LoadGameInfo);
+    Expose(*this, "FlyGUI.AddShootCount", &FlyGUI::AddShootCount);
+    Expose(*this, "FlyGUI.ReloadingTimer", &FlyGUI::ReloadingTimer);
+    Expose(*this, "FlyGUI.EnemyKilled", &FlyGUI::EnemyKilled);
+    Expose(*this, "FlyGUI.UpdateHP", &FlyGUI::UpdateHP);
+    Expose(*this, "FlyGUI.DOPause", &FlyGUI::DOPause);
+    Expose(*this, "FlyGUI.AddBox", &FlyGUI::AddBox);
+    Expose(*this, "FlyGUI.Share", &FlyGUI::Share);
+    Expose(*this, "FlyGUI.RandomNameGenerator", &FlyGUI::RandomNameGenerator);
+    auto* registry = CurrentOperations();
+    if (!registry) return;
+    registry->Register("FlyGUI.GetSuffixValue", this, [](const std::vector<std::string>& args, Json& result, std::string& error) {
+        double value = 0;
+        if (args.size() != 1 || !operation_detail::ParseArgument(args[0], value)) {
+            error = "FlyGUI.GetSuffixValue takes one number";
+            return false;
+        }
+        result = GetSuffixValue(value);
+        return true;
+    });
+    registry->Register("FlyGUI.Hit", this, [this](const std::vector<std::string>& args, Json& result, std::string& error) {
+        float v[4] = {};
+        bool crit = false;
+        bool ok = args.size() == 5;
+        for (size_t i = 0; ok && i < 4; ++i) ok = operation_detail::ParseArgument(args[i], v[i]);
+        ok = ok && operation_detail::ParseArgument(args[4], crit);
+        if (!ok) {
+            error = "FlyGUI.Hit takes x y z amount crit";
+            return false;
+        }
+        Hit(glm::vec3(v[0], v[1], v[2]), v[3], crit);
+        result = nullptr;
+        return true;
+    });
+    auto picture = [](auto get) {
+        return [get](const std::vector<std::string>& args, Json& result, std::string& error) {
+            int id = 0;
+            if (args.size() > 1 || (args.size() == 1 && !operation_detail::ParseArgument(args[0], id))) {
+                error = "takes at most one integer";
+                return false;
+            }
+            result = PicturePath(get(id));
+            return true;
+        };
+    };
+    registry->Register("FlyGUI.getPlayerAvatarByID", this, picture([this](int id) { return getPlayerAvatarByID(id); }));
+    registry->Register("FlyGUI.getPlayerLevelIconByID", this, picture([this](int id) { return getPlayerLevelIconByID(id); }));
+    registry->Register("FlyGUI.getCurrentPlayerIcon", this, picture([this](int) { return getCurrentPlayerIcon(); }));
+}
+
+namespace {
+std::string PicturePath(const Picture* picture) { return picture ? picture->path : std::string(); }
+}  // namespace
+
+}  // namespace sky

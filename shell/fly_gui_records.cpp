@@ -1,0 +1,166 @@
+// The live records: load, create and save.
+//
+// A key is present when the text stored under it is not empty. A present
+// text that is not a readable record of its kind is never lost: it is kept in
+// the store under "<key>.unreadable-<n>" (the first free n) before the new
+// record takes the key, and an engine diagnostic says so.
+#include "meta/localization.h"
+#include "platform/device.h"
+#include "platform/engine_settings.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "shell/fly_gui.h"
+#include "battle/player_fly_controller.h"
+
+namespace sky {
+namespace {
+
+constexpr const char* kGameDataKey = "gameData";
+constexpr const char* kSettingsKey = "settings";
+constexpr const char* kMissionsKey = "missions";
+
+std::string PlayerKey(int index) { return "player_" + std::to_string(index); }
+
+}  // namespace
+
+void FlyGUI::KeepAside(const std::string& key, const std::string& text, const std::string& reason) {
+    std::string asideKey;
+    for (int n = 1;; ++n) {
+        asideKey = key + ".unreadable-" + std::to_string(n);
+        if (!PlayerPrefs::HasKey(asideKey)) break;
+    }
+    PlayerPrefs::SetString(asideKey, text);
+    Debug::Diagnostic(LogLevel::Error, "saved record \"" + key + "\" cannot be read (" + reason + "); kept as \"" + asideKey +
+                                           "\" and replaced by a new record");
+}
+
+// ---------------------------------------------------------------- saves
+
+void FlyGUI::SaveGameData() {
+    if (!myData) return;
+    PlayerPrefs::SetString(kGameDataKey, ToJsonText(*myData));
+    PlayerPrefs::Save();
+}
+
+void FlyGUI::SaveSettings() {
+    if (!mySettings) return;
+    PlayerPrefs::SetString(kSettingsKey, ToJsonText(*mySettings));
+    PlayerPrefs::Save();
+}
+
+void FlyGUI::SaveMissions() {
+    if (!myMissions) return;
+    PlayerPrefs::SetString(kMissionsKey, ToJsonText(*myMissions));
+    PlayerPrefs::Save();
+}
+
+void FlyGUI::SavePlayers(int _id) {
+    if (_id < 0 || _id >= static_cast<int>(myPlayers.size()) || !myPlayers[static_cast<size_t>(_id)]) {
+        Debug::Diagnostic(LogLevel::Warning, "SavePlayers: no pilot " + std::to_string(_id));
+        return;
+    }
+    PlayerPrefs::SetString(PlayerKey(_id), ToJsonText(*myPlayers[static_cast<size_t>(_id)]));
+    Debug::Log("Save Player N: " + std::to_string(_id));
+    PlayerPrefs::Save();
+}
+
+// ---------------------------------------------------------------- game record
+
+void FlyGUI::LoadGameData() {
+    const std::string text = PlayerPrefs::GetString(kGameDataKey, "");
+    if (!text.empty()) {
+        auto loaded = std::make_shared<Game_Data>();
+        std::string error;
+        if (ParseRecord(text, *loaded, error)) {
+            myData = std::move(loaded);
+            Debug::Log("Loaded Data");
+            return;
+        }
+        KeepAside(kGameDataKey, text, error);
+    }
+    CreateEmptyData();
+    SaveGameData();
+    Debug::Log("Create Data");
+}
+
+void FlyGUI::CreateEmptyData() { myData = std::make_shared<Game_Data>(); }
+
+// ---------------------------------------------------------------- settings
+
+void FlyGUI::LoadGameSettings() {
+    const std::string text = PlayerPrefs::GetString(kSettingsKey, "");
+    if (text.empty()) {
+        // Nothing is applied: quality, volume and sensitivity keep their values.
+        CreateEmptySettings();
+        return;
+    }
+    auto loaded = std::make_shared<Settings>();
+    std::string error;
+    if (!ParseRecord(text, *loaded, error)) {
+        KeepAside(kSettingsKey, text, error);
+        CreateEmptySettings();
+        return;
+    }
+    mySettings = std::move(loaded);
+    QualitySettings::SetQualityLevel(mySettings->graphicQuality);
+    AudioListener::SetVolume(mySettings->volume);
+    if (PlayerFly_Controller::init) PlayerFly_Controller::init->sense = mySettings->sense;
+}
+
+void FlyGUI::CreateEmptySettings() {
+    mySettings = std::make_shared<Settings>();
+    mySettings->lang = Localization::converSystemLangToCode(Device::GetSystemLanguage());
+    PlayerPrefs::SetString(kSettingsKey, ToJsonText(*mySettings));  // committed by the next save
+}
+
+// ---------------------------------------------------------------- pilots
+
+void FlyGUI::LoadingPlayers() {
+    // The game keeps exactly one pilot, at index 0.
+    const std::string key = PlayerKey(0);
+    const std::string text = PlayerPrefs::GetString(key, "");
+    if (!text.empty()) {
+        auto loaded = std::make_shared<PlayerData>();
+        std::string error;
+        if (ParseRecord(text, *loaded, error)) {
+            myPlayers = {std::move(loaded)};
+            return;
+        }
+        KeepAside(key, text, error);
+    }
+    myPlayers = {std::make_shared<PlayerData>()};
+    Debug::LogError("Create Player");
+    PlayerPrefs::SetString(key, ToJsonText(*myPlayers.front()));  // committed by the next save
+}
+
+// ---------------------------------------------------------------- quests
+
+void FlyGUI::LoadMissions() {
+    const std::string text = PlayerPrefs::GetString(kMissionsKey, "");
+    if (!text.empty()) {
+        auto loaded = std::make_shared<Missions>();
+        std::string error;
+        if (ParseRecord(text, *loaded, error)) {
+            myMissions = std::move(loaded);
+            return;
+        }
+        KeepAside(kMissionsKey, text, error);
+    }
+    CreateMissions();
+    SaveMissions();
+    Debug::Log("Create Missions");
+}
+
+void FlyGUI::CreateMissions() {
+    using Type = Quest::TypeQuest;
+    auto quest = [](Type type, int count, int reward) { return Quest{true, type, count, 0, reward}; };
+    auto missions = std::make_shared<Missions>();
+    missions->myQuests = {
+        quest(Type::killaAeroplansPerGame, 3, 3), quest(Type::delaDamage, 1000, 4),
+        quest(Type::playGame, 3, 3),              quest(Type::killAeroplansAll, 15, 4),
+        quest(Type::killAeroplansByEngine, 5, 3),
+    };
+    myMissions = std::move(missions);
+}
+
+}  // namespace sky
