@@ -131,96 +131,92 @@ public:
 constexpr int kMaxStat = 100000;
 constexpr int kMaxPrice = 100000000;
 
-bool LoadItems(GameContent& content, std::string& error) {
-    using Item = Item_Controller;
-    ContentFile f(content, "items.json");
+// Reads the array `arrayName` of content file `fileName`, one object an
+// entry, through readEntry(file, entry, path, index); it needs at least
+// `minimum` entries (exactly `minimum` when `exact`).
+template <class ReadEntry>
+bool LoadList(GameContent& content, const char* fileName, const char* arrayName, size_t minimum, bool exact,
+              std::string& error, ReadEntry readEntry) {
+    ContentFile f(content, fileName);
     Json root;
-    const Json* items = nullptr;
-    bool ok = f.Open(root) && f.Array(root, "", "items", items);
-    if (ok && items->size() != static_cast<size_t>(kItemCount))
-        ok = f.Fail("items", "must hold exactly " + std::to_string(kItemCount) + " items");
-    for (size_t i = 0; ok && i < items->size(); ++i) {
-        const Json& entry = (*items)[i];
-        const std::string path = ContentFile::Element("items", i);
-        if (!entry.is_object()) {
-            ok = f.Fail(path, "expected an object");
-            break;
-        }
-        Item item;
-        ok = f.String(entry, path, "itemName", item.itemName, false) &&
-             f.Int(entry, path, "id", item.id, 0, kItemCount - 1) && f.Int(entry, path, "dmg", item.dmg, 0, kMaxStat) &&
-             f.Int(entry, path, "armor", item.armor, 0, kMaxStat) && f.Int(entry, path, "hp", item.hp, 0, kMaxStat) &&
-             f.Int(entry, path, "price", item.price, 0, kMaxPrice) && f.Int(entry, path, "rare", item.rare, 0, 4) &&
-             f.OptionalPicture(entry, path, "icon", item.icon) &&
-             f.OptionalPicture(entry, path, "mySpriteMat", item.mySpriteMat) &&
-             f.String(entry, path, "myAeroplaneMat", item.myAeroplaneMat, true) &&
-             f.Enum(entry, path, "mySlotType", item.mySlotType,
-                    {{"WEAPON", Item::SlotType::WEAPON}, {"ARMOR", Item::SlotType::ARMOR},
-                     {"HITPOINTS", Item::SlotType::HITPOINTS}, {"SKIN", Item::SlotType::SKIN}}) &&
-             f.Enum(entry, path, "myCurrency", item.myCurrency,
-                    {{"MONEY", Item::BuyCurrency::MONEY}, {"GOLD", Item::BuyCurrency::GOLD},
-                     {"EXP", Item::BuyCurrency::EXP}, {"SKILLPOINT", Item::BuyCurrency::SKILLPOINT}}) &&
-             f.Enum(entry, path, "myMultiple", item.myMultiple,
-                    {{"MULTIPLE", Item::MultipleSingle::MULTIPLE}, {"SINGLE", Item::MultipleSingle::SINGLE}});
-        if (ok && item.id != static_cast<int>(i)) ok = f.Fail(path + ".id", "must equal its index " + std::to_string(i));
-        bool isSkinId = item.id >= kFirstSkinItemId;
-        if (ok && isSkinId != (item.mySlotType == Item::SlotType::SKIN))
-            ok = f.Fail(path + ".mySlotType", "ids from " + std::to_string(kFirstSkinItemId) + " up are skins, and only they");
-        if (ok) content.items.push_back(item);
+    const Json* list = nullptr;
+    bool ok = f.Open(root) && f.Array(root, "", arrayName, list);
+    if (ok && (exact ? list->size() != minimum : list->size() < minimum))
+        ok = f.Fail(arrayName, std::string(exact ? "must hold exactly " : "needs at least ") + std::to_string(minimum) +
+                                   " entries");
+    for (size_t i = 0; ok && i < list->size(); ++i) {
+        const std::string path = ContentFile::Element(arrayName, i);
+        const Json& entry = (*list)[i];
+        ok = entry.is_object() ? readEntry(f, entry, path, i) : f.Fail(path, "expected an object");
     }
     if (!ok) error = f.error;
     return ok;
+}
+
+bool LoadItems(GameContent& content, std::string& error) {
+    using Item = Item_Controller;
+    return LoadList(content, "items.json", "items", kItemCount, /*exact=*/true, error,
+                    [&](ContentFile& f, const Json& entry, const std::string& path, size_t i) {
+                        Item item;
+                        bool ok =
+                            f.String(entry, path, "itemName", item.itemName, false) &&
+                            f.Int(entry, path, "id", item.id, 0, kItemCount - 1) &&
+                            f.Int(entry, path, "dmg", item.dmg, 0, kMaxStat) &&
+                            f.Int(entry, path, "armor", item.armor, 0, kMaxStat) &&
+                            f.Int(entry, path, "hp", item.hp, 0, kMaxStat) &&
+                            f.Int(entry, path, "price", item.price, 0, kMaxPrice) &&
+                            f.Int(entry, path, "rare", item.rare, 0, 4) && f.OptionalPicture(entry, path, "icon", item.icon) &&
+                            f.OptionalPicture(entry, path, "mySpriteMat", item.mySpriteMat) &&
+                            f.String(entry, path, "myAeroplaneMat", item.myAeroplaneMat, true) &&
+                            f.Enum(entry, path, "mySlotType", item.mySlotType,
+                                   {{"WEAPON", Item::SlotType::WEAPON}, {"ARMOR", Item::SlotType::ARMOR},
+                                    {"HITPOINTS", Item::SlotType::HITPOINTS}, {"SKIN", Item::SlotType::SKIN}}) &&
+                            f.Enum(entry, path, "myCurrency", item.myCurrency,
+                                   {{"MONEY", Item::BuyCurrency::MONEY}, {"GOLD", Item::BuyCurrency::GOLD},
+                                    {"EXP", Item::BuyCurrency::EXP}, {"SKILLPOINT", Item::BuyCurrency::SKILLPOINT}}) &&
+                            f.Enum(entry, path, "myMultiple", item.myMultiple,
+                                   {{"MULTIPLE", Item::MultipleSingle::MULTIPLE}, {"SINGLE", Item::MultipleSingle::SINGLE}});
+                        if (ok && item.id != static_cast<int>(i))
+                            return f.Fail(path + ".id", "must equal its index " + std::to_string(i));
+                        const bool isSkinId = item.id >= kFirstSkinItemId;
+                        if (ok && isSkinId != (item.mySlotType == Item::SlotType::SKIN))
+                            return f.Fail(path + ".mySlotType",
+                                          "ids from " + std::to_string(kFirstSkinItemId) + " up are skins, and only they");
+                        if (ok) content.items.push_back(item);
+                        return ok;
+                    });
 }
 
 bool LoadAircraft(GameContent& content, std::string& error) {
-    ContentFile f(content, "aircraft.json");
-    Json root;
-    const Json* list = nullptr;
-    bool ok = f.Open(root) && f.Array(root, "", "aircraft", list);
-    if (ok && list->empty()) ok = f.Fail("aircraft", "needs at least one aircraft");
-    for (size_t i = 0; ok && i < list->size(); ++i) {
-        const Json& entry = (*list)[i];
-        const std::string path = ContentFile::Element("aircraft", i);
-        if (!entry.is_object()) {
-            ok = f.Fail(path, "expected an object");
-            break;
-        }
-        Aerocraft_Base aero;
-        ok = f.String(entry, path, "aeroName", aero.aeroName, false) && f.String(entry, path, "aeroInfo", aero.aeroInfo, true) &&
-             f.OptionalPicture(entry, path, "aeropSprite", aero.aeropSprite) &&
-             f.Int(entry, path, "aeroDmgBase", aero.aeroDmgBase, 0, kMaxStat) &&
-             f.Int(entry, path, "aeroArmorBase", aero.aeroArmorBase, 0, kMaxStat) &&
-             f.Int(entry, path, "aeroHpBase", aero.aeroHpBase, 1, kMaxStat) &&
-             f.Int(entry, path, "skinBase", aero.skinBase, 0, kMaxStat);
-        if (ok) content.aircraft.push_back(aero);
-    }
-    if (!ok) error = f.error;
-    return ok;
+    return LoadList(content, "aircraft.json", "aircraft", 1, /*exact=*/false, error,
+                    [&](ContentFile& f, const Json& entry, const std::string& path, size_t) {
+                        Aerocraft_Base aero;
+                        bool ok = f.String(entry, path, "aeroName", aero.aeroName, false) &&
+                                  f.String(entry, path, "aeroInfo", aero.aeroInfo, true) &&
+                                  f.OptionalPicture(entry, path, "aeropSprite", aero.aeropSprite) &&
+                                  f.Int(entry, path, "aeroDmgBase", aero.aeroDmgBase, 0, kMaxStat) &&
+                                  f.Int(entry, path, "aeroArmorBase", aero.aeroArmorBase, 0, kMaxStat) &&
+                                  f.Int(entry, path, "aeroHpBase", aero.aeroHpBase, 1, kMaxStat) &&
+                                  f.Int(entry, path, "skinBase", aero.skinBase, 0, kMaxStat);
+                        if (ok) content.aircraft.push_back(aero);
+                        return ok;
+                    });
 }
 
 bool LoadMaps(GameContent& content, std::string& error) {
-    ContentFile f(content, "maps.json");
-    Json root;
-    const Json* list = nullptr;
-    bool ok = f.Open(root) && f.Array(root, "", "maps", list);
-    if (ok && list->empty()) ok = f.Fail("maps", "needs at least one map");
-    for (size_t i = 0; ok && i < list->size(); ++i) {
-        const Json& entry = (*list)[i];
-        const std::string path = ContentFile::Element("maps", i);
-        if (!entry.is_object()) {
-            ok = f.Fail(path, "expected an object");
-            break;
-        }
-        Map_Base map;
-        ok = f.Int(entry, path, "levelRequired", map.levelRequired, 0, kMaxStat) &&
-             f.String(entry, path, "mapInfo", map.mapInfo, false) && f.String(entry, path, "mapMat", map.mapMat, false) &&
-             f.String(entry, path, "cloudMat", map.cloudMat, false) &&
-             f.OptionalPicture(entry, path, "mapSprite", map.mapSprite) &&
-             f.Float(entry, path, "cSpeed", map.cSpeed, 0.0f, 1000.0f) && f.Float(entry, path, "cIntens", map.cIntens, 0.0f, 1.0f);
-        if (ok) content.maps.push_back(map);
-    }
-    if (!ok) error = f.error;
-    return ok;
+    return LoadList(content, "maps.json", "maps", 1, /*exact=*/false, error,
+                    [&](ContentFile& f, const Json& entry, const std::string& path, size_t) {
+                        Map_Base map;
+                        bool ok = f.Int(entry, path, "levelRequired", map.levelRequired, 0, kMaxStat) &&
+                                  f.String(entry, path, "mapInfo", map.mapInfo, false) &&
+                                  f.String(entry, path, "mapMat", map.mapMat, false) &&
+                                  f.String(entry, path, "cloudMat", map.cloudMat, false) &&
+                                  f.OptionalPicture(entry, path, "mapSprite", map.mapSprite) &&
+                                  f.Float(entry, path, "cSpeed", map.cSpeed, 0.0f, 1000.0f) &&
+                                  f.Float(entry, path, "cIntens", map.cIntens, 0.0f, 1.0f);
+                        if (ok) content.maps.push_back(map);
+                        return ok;
+                    });
 }
 
 bool LoadPictureList(ContentFile& f, const Json& root, const char* name, size_t minimum, std::vector<const Picture*>& out) {

@@ -48,14 +48,24 @@ Label& MakeLocalizedLabel(Node& parent, const std::string& name, Anchor anchor, 
     return label;
 }
 
-Button& MakeButton(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
-                   const std::string& captionKey, glm::vec4 color) {
+namespace {
+
+// A control's node: a rectangle with a background image and, when a key is
+// given, a localized caption child "label".
+Node& MakeCaptioned(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                    const std::string& captionKey, glm::vec4 color) {
     Node& node = MakeRect(parent, name, anchor, position, size);
     node.AddComponent<Image>().color = color;
-    auto& button = node.AddComponent<Button>();
     if (!captionKey.empty())
         MakeLocalizedLabel(node, "label", Anchor::Fill(), {0.0f, 0.0f}, {-16.0f, -8.0f}, size.y * 0.42f, captionKey);
-    return button;
+    return node;
+}
+
+}  // namespace
+
+Button& MakeButton(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
+                   const std::string& captionKey, glm::vec4 color) {
+    return MakeCaptioned(parent, name, anchor, position, size, captionKey, color).AddComponent<Button>();
 }
 
 Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
@@ -70,12 +80,7 @@ Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::ve
 
 Toggle& MakeToggle(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
                    const std::string& captionKey, glm::vec4 color) {
-    Node& node = MakeRect(parent, name, anchor, position, size);
-    node.AddComponent<Image>().color = color;
-    auto& toggle = node.AddComponent<Toggle>();
-    if (!captionKey.empty())
-        MakeLocalizedLabel(node, "label", Anchor::Fill(), {0.0f, 0.0f}, {-16.0f, -8.0f}, size.y * 0.42f, captionKey);
-    return toggle;
+    return MakeCaptioned(parent, name, anchor, position, size, captionKey, color).AddComponent<Toggle>();
 }
 
 }  // namespace sky

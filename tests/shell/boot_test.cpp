@@ -15,8 +15,7 @@ constexpr const char* kText = "Canvas/loadingPanel/loadingText";
 constexpr const char* kMoney = "Canvas/mainMenu/moneyPanel/moneyTmp";
 constexpr const char* kGold = "Canvas/mainMenu/goldPanel/goldTmp";
 
-float BarValue(GameFixture& f, World& w) {
-    (void)f;
+float BarValue(World& w) {
     return w.Find(kBar)->GetComponent<Slider>()->Value();
 }
 
@@ -43,7 +42,7 @@ TEST_F(BootTest, TheBarMovesInStepsAFifthOfASecondApartWithTheTextsOfTheirKeys) 
         // At the start of the next step the previous tween is complete.
         if (i + 1 < std::size(steps)) {
             EXPECT_NEAR(SinceFirstFrame(world()), 0.2 * (i + 1), 1e-6);
-            EXPECT_FLOAT_EQ(BarValue(*this, world()), steps[i].bar);
+            EXPECT_FLOAT_EQ(BarValue(world()), steps[i].bar);
             char percent[32];
             std::snprintf(percent, sizeof(percent), "%.2f%%", steps[i].bar * 100.0);
             EXPECT_EQ(TextAt(kText), localized + " " + percent);
@@ -51,7 +50,7 @@ TEST_F(BootTest, TheBarMovesInStepsAFifthOfASecondApartWithTheTextsOfTheirKeys) 
     }
     // The last tween ends 1.2 s after the first frame and hides the panel.
     EXPECT_NEAR(SinceFirstFrame(world()), 1.2, 1e-6);
-    EXPECT_FLOAT_EQ(BarValue(*this, world()), 1.0f);
+    EXPECT_FLOAT_EQ(BarValue(world()), 1.0f);
     EXPECT_EQ(TextAt(kText), Localization::getLocalizedString("loading_0") + " 100.00%");
     EXPECT_FALSE(Visible("Canvas/loadingPanel"));
 }
