@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/path_animation.h"
 #include "platform/pool.h"
 #include "platform/random.h"
 #include "platform/tween.h"
+#include "platform/virtual_camera.h"
 
 namespace sky {
 namespace {
@@ -214,7 +217,10 @@ void MainThreadQueue::Drain() {
 // ---------------------------------------------------------------- World
 
 World::World()
-    : root(std::make_unique<Node>("")),
+    : animationSystem(std::make_unique<AnimationSystem>()),
+      pathSystem(std::make_unique<PathSystem>()),
+      cameraSystem(std::make_unique<CameraSystem>()),
+      root(std::make_unique<Node>("")),
       tweenRunner(std::make_unique<TweenRunner>()),
       poolSet(std::make_unique<Pools>(*this)),
       randomGenerator(std::make_unique<RandomGenerator>(1)) {
@@ -282,7 +288,10 @@ void World::RunFrame(float rawDeltaSec) {
     RunUpdates();
     RunSequences();
     RunTweens();
+    RunPaths();
     RunSystems(FramePhase::Physics);
+    RunAnimations();
+    RunCameras();
     RunSystems(FramePhase::Animation);
     RunSystems(FramePhase::Render);
     RunDeferredDestruction();
@@ -348,6 +357,12 @@ void World::RunUpdates() {
 void World::RunSequences() { sequenceRunner.RunDue(gameTime); }
 
 void World::RunTweens() { tweenRunner->Step(gameTime); }
+
+void World::RunPaths() { pathSystem->Step(gameTime.DeltaTime()); }
+
+void World::RunAnimations() { animationSystem->RunFrameStep(*this); }
+
+void World::RunCameras() { cameraSystem->Follow(gameTime.DeltaTime()); }
 
 void World::RunDeferredDestruction() {
     if (destroyQueue.empty()) return;

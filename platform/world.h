@@ -2,17 +2,19 @@
 //
 // Provides: the scene root, game time, the timed-sequence and delayed-call
 // runner, tweens, object pools, the seeded random numbers, the main-thread
-// queue that other threads post results to, the screen size, and the frame
-// function that runs them all in order:
+// queue that other threads post results to, the screen size, the systems that
+// run animation players, path animations and camera brains (components join
+// them while enabled), and the frame function that runs them all in order:
 //
 //   1. main-thread queue (results posted by network and ad threads)
 //   2. input and interface events
 //   3. first-frame steps (Start) of newly active components
 //   4. per-frame updates in scene order
 //   5. timed sequences whose wait is over, and delayed calls that are due
-//   6. tweens
+//   6. tweens, then path animations
 //   7. physics step and collision callbacks
-//   8. animation sampling and cameras
+//   8. animation sampling and cameras: animation players, then camera
+//      brains, then the other Animation-phase systems
 //   9. render (desktop only)
 //  10. deferred destruction
 //
@@ -42,6 +44,9 @@ namespace sky {
 class TweenRunner;
 class Pools;
 class RandomGenerator;
+class AnimationSystem;
+class PathSystem;
+class CameraSystem;
 
 // Runs started sequences and delayed calls.
 class SequenceRunner {
@@ -145,6 +150,9 @@ public:
     const ScreenSize& screen() const { return screenSize; }
     OperationRegistry& operations() { return operationRegistry; }
     EngineSettings& settings() { return engineSettings; }
+    AnimationSystem& animations() { return *animationSystem; }
+    PathSystem& paths() { return *pathSystem; }
+    CameraSystem& cameras() { return *cameraSystem; }
 
     void AddSystem(FramePhase phase, FrameSystem* system);
     void RemoveSystem(FramePhase phase, FrameSystem* system);
@@ -169,10 +177,18 @@ private:
     void RunUpdates();
     void RunSequences();
     void RunTweens();
+    void RunPaths();
+    void RunAnimations();
+    void RunCameras();
     void RunDeferredDestruction();
     void RebuildUpdateList();
     void TearDown();
 
+    // Declared before the scene root so that they outlive every component
+    // that may still be registered with them.
+    std::unique_ptr<AnimationSystem> animationSystem;
+    std::unique_ptr<PathSystem> pathSystem;
+    std::unique_ptr<CameraSystem> cameraSystem;
     std::unique_ptr<Node> root;
     GameTime gameTime;
     SequenceRunner sequenceRunner;
