@@ -2,44 +2,67 @@
 //
 // Provides:
 //   Collider (BoxCollider, SphereCollider, CapsuleCollider): a shape on a
-//     node. A collider without a Rigidbody on its node is kinematic: it
-//     follows its node's world pose at every physics step (the parts of an
-//     aircraft that flies by code or animation).
-//   Rigidbody: a dynamic body (mass, gravity, velocity, drag, torque
-//     impulses) that moves its node, made of the colliders on its own node;
-//     with isKinematic it follows its node instead. A body whose
+//     node. A collider without an enabled Rigidbody on its node is kinematic:
+//     it follows its node's world pose and world scale at every physics step
+//     (the parts of an aircraft that flies by code or animation), moving
+//     evenly over the frame's substeps from where it stood at the end of the
+//     last frame (a move of more than teleportDistance in one frame is a jump,
+//     with nothing swept on the way).
+//   Rigidbody: a dynamic body (mass, gravity, velocity, drag, forces, torque
+//     impulses) that moves its node, made of the enabled colliders on its own
+//     node; with isKinematic it follows its node instead. A body whose
 //     collisionDetection is Continuous never passes through a collider in one
-//     step: before each step its path over the step is swept against the
-//     world, and a hit along it is reported at the point where it touches (a
-//     shell of 300 units per second at 30 frames per second still hits a
-//     part 0.1 units thick).
+//     step: before each substep its path over the substep is swept against
+//     the world (kinematic colliders moving over the same substep), and at
+//     the first touch along it the body stops at the touching point, loses
+//     the part of its velocity that goes into the surface, and the contact is
+//     reported (a shell of 300 units per second at 30 frames per second still
+//     hits a part 0.1 units thick). Code that moves a dynamic body's node
+//     (a pooled shell put at the muzzle) moves the body there at the next
+//     step; SyncFromNode does it at once. A body that is disabled loses its
+//     velocity and pending forces.
 //   Layers: the node's `layer` (0 to 31) with a symmetric collision matrix
 //     (SetLayerCollision); pairs of layers that do not collide produce no
-//     contacts, and ray casts take a layer mask.
+//     contacts and no sweep hits, and ray casts take a layer mask.
 //   Contacts: components that implement CollisionListener and sit on a node
-//     with a collider get OnCollisionEnter once per touching pair, in the
-//     physics step of the frame the two first touch, with the other collider,
-//     its node and up to four contact points with their normals (the normal
-//     points from the other object towards this one's). A pair that stops
-//     touching and touches again reports again.
+//     with a collider get OnCollisionEnter once per touching pair of
+//     colliders, in the physics substep in which the two first touch, with
+//     the other collider, its node and up to four contact points with their
+//     normals (the normal points from the other object towards this one's).
+//     A pair that stops touching and touches again reports again. A pair
+//     needs a dynamic body on one side: two colliders that both follow their
+//     nodes never touch. Both sides hear of the pair; a listener that is no
+//     longer active and enabled when its turn comes is skipped. Inside the
+//     callback a listener may deactivate, return to a pool or destroy nodes,
+//     its own included, and enable or disable colliders and bodies.
 //   Physics::Raycast: the first collider along a ray, with point, normal and
-//     distance; triggers are skipped.
+//     distance; triggers and disabled colliders are skipped. Colliders stand
+//     where the last physics step put them (or, enabled since, at their
+//     node's pose).
 //
 // Lifecycle: colliders and bodies join the simulation when their component is
 // enabled on an active node and leave it when disabled or deactivated (a
-// pooled object leaves the world when it returns to its pool). Adding a
-// Rigidbody at run time works, but to keep a running battle free of heap
-// allocations, objects that may need a body later (falling wing pieces) carry
-// a disabled Rigidbody from the start and enable it.
+// pooled object leaves the world when it returns to its pool); they come back
+// at their node's current pose. Adding a Rigidbody at run time works, but to
+// keep a running battle free of heap allocations, objects that may need a
+// body later (falling wing pieces) carry a disabled Rigidbody from the start
+// and enable it. Components, nodes, the world and the PhysicsWorld may be
+// destroyed in any order. One PhysicsWorld per world; one that is created
+// after the scene woke adopts the colliders already awake.
 //
-// Allocation: Bullet's objects are made when a component wakes; after a
-// warm-up, enabling, disabling, stepping, contact reports and ray casts
-// allocate nothing.
+// Allocation: a collider's Bullet objects are made when it wakes, a body's
+// when it is added; both stay in Bullet's world until destroyed, and leaving
+// the simulation switches them off (collision filter and activation state).
+// After a warm-up, enabling, disabling, stepping, sweeps, contact reports and
+// ray casts allocate nothing. A body made of more than one collider is a
+// compound, for which Bullet allocates when it first meets another object.
 //
 // Units: world units (metres), seconds, kilograms; gravity (0, -9.81, 0) by
 // default. The world steps in the Physics phase of the frame with the frame's
-// scaled step (a paused game does not move), in substeps of at most
-// maxSubstepSec.
+// scaled step (a paused game, time scale 0, moves nothing and reports
+// nothing), in equal substeps of at most maxSubstepSec, at most maxSubsteps
+// of them (a longer frame takes longer substeps, so simulated time always
+// equals game time).
 //
 // Threading: main loop only.
 #pragma once
@@ -60,6 +83,7 @@ class Rigidbody;
 class PhysicsWorld;
 
 inline constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
+inline constexpr int kLayerCount = 32;
 inline std::uint32_t LayerBit(int layer) { return 1u << static_cast<unsigned>(layer); }
 
 struct ContactPoint {
@@ -69,7 +93,7 @@ struct ContactPoint {
 
 struct Collision {
     Collider* collider = nullptr;    // the other object's collider
-    Rigidbody* rigidbody = nullptr;  // the other object's body, null for a kinematic collider
+    Rigidbody* rigidbody = nullptr;  // the other object's body, null for a collider that follows its node alone
     Node* node = nullptr;            // the other collider's node
     int contactCount = 0;
     std::array<ContactPoint, 4> contacts{};
@@ -92,10 +116,12 @@ struct RaycastHit {
 
 class Collider : public Component {
 public:
+    Collider();
     ~Collider() override;
     glm::vec3 center{0.0f};  // offset of the shape in the node's space
-    bool isTrigger = false;  // reports nothing and stops no ray
+    bool isTrigger = false;  // reports nothing, stops nothing and no ray
 
+    // The Rigidbody on this collider's node (enabled or not), or null.
     Rigidbody* attachedRigidbody() const;
 
     // Internal to the physics layer.
@@ -119,7 +145,7 @@ public:
 
 class SphereCollider : public Collider {
 public:
-    float radius = 0.5f;
+    float radius = 0.5f;  // scaled by the largest axis of the node's world scale
 };
 
 class CapsuleCollider : public Collider {
@@ -132,19 +158,23 @@ public:
 enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
 enum class CollisionDetection { Discrete, Continuous };
 
+// Force and Acceleration act over the next frame's physics step; Impulse and
+// VelocityChange change the velocity at once. Forces on a kinematic body do
+// nothing.
 class Rigidbody : public Component {
 public:
+    Rigidbody();
     ~Rigidbody() override;
-    float mass = 1.0f;
-    float drag = 0.0f;
-    float angularDrag = 0.05f;
+    float mass = 1.0f;          // kilograms, above 0
+    float drag = 0.0f;          // per second: velocity falls as exp(-drag * t)
+    float angularDrag = 0.05f;  // per second, likewise for the spin
     bool useGravity = true;
     bool isKinematic = false;
     CollisionDetection collisionDetection = CollisionDetection::Discrete;
 
-    glm::vec3 Velocity() const;
+    glm::vec3 Velocity() const;  // units per second
     void SetVelocity(const glm::vec3& velocity);
-    glm::vec3 AngularVelocity() const;  // radians per second
+    glm::vec3 AngularVelocity() const;  // radians per second, world axes
     void SetAngularVelocity(const glm::vec3& velocity);
     void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
     // A torque in the body's own axes.
@@ -169,9 +199,12 @@ struct PhysicsSettings {
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     float maxSubstepSec = 1.0f / 60.0f;
     int maxSubsteps = 8;
+    // A kinematic collider that moves further than this in one frame jumps.
+    float teleportDistance = 10.0f;
 };
 
-// The simulation of one world; created with the world's physics phase.
+// The simulation of one world: registers itself for the world's Physics phase
+// on construction and leaves it on destruction.
 class PhysicsWorld : public FrameSystem {
 public:
     explicit PhysicsWorld(World& world, PhysicsSettings settings = {});
@@ -179,17 +212,23 @@ public:
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    // The physics of the current world (null when it has none).
+    // The physics of a world, or of the current world (null when it has none).
     static PhysicsWorld* Of(World& world);
     static PhysicsWorld* Current();
 
+    // Layers outside 0..31 are ignored with a diagnostic.
     void SetLayerCollision(int layerA, int layerB, bool collide);
     bool LayersCollide(int layerA, int layerB) const;
 
+    // The first non-trigger collider on a layer in layerMask that the ray
+    // from origin along direction (any length, not zero) meets within
+    // maxDistance; false when none.
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
                  std::uint32_t layerMask = kAllLayers) const;
 
     void RunFrameStep(World& world) override;
+
+    const PhysicsSettings& settings() const;
 
     // Diagnostics for tests and benchmarks.
     int ColliderCount() const;  // colliders in the simulation now
