@@ -2,13 +2,18 @@
 
 #include <cstdlib>
 
+#include "battle/battle_layers.h"
+#include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
 #include "meta/localization.h"
 #include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/pool.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "battle/enemy.h"
 #include "progression/end_game_menu.h"
 #include "scene/scene_builder.h"
 #include "shell/fly_gui.h"
@@ -38,8 +43,27 @@ GameSession::GameSession(GameOptions options) : gameOptions(std::move(options)) 
 }
 
 GameSession::~GameSession() {
-    gameWorld.reset();  // components first: they may still read the store
+    gameWorld.reset();  // components first: they may still read the store and the physics
+    physics.reset();
     PlayerPrefs::SetStore(nullptr);
+}
+
+void GameSession::Frame() {
+    if (beforeFrame) beforeFrame();
+    gameWorld->RunFrame(gameOptions.stepSec);
+}
+
+void GameSession::Advance(double seconds) {
+    pendingSec += seconds;
+    while (pendingSec + kTimeEpsilonSec >= gameOptions.stepSec) {
+        Frame();
+        pendingSec -= gameOptions.stepSec;
+    }
+    if (pendingSec < 0.0) pendingSec = 0.0;
+}
+
+void GameSession::Frames(int count) {
+    for (int i = 0; i < count; ++i) Frame();
 }
 
 bool GameSession::Start(std::string& error) {
@@ -65,6 +89,8 @@ bool GameSession::Start(std::string& error) {
     gameWorld = std::make_unique<World>();
     gameWorld->screen() = ScreenSize{gameOptions.screenWidthPx, gameOptions.screenHeightPx};
     gameWorld->random().Seed(gameOptions.seed);
+    physics = std::make_unique<PhysicsWorld>(*gameWorld);
+    ConfigureBattleLayers(*physics);
     BuildScene(*gameWorld, *content);
     gameWorld->LoadScene();
     return true;
@@ -124,12 +150,39 @@ Json GameSession::State() const {
                               {"freePoints", pilot.playerFreePoints}};
     }
     if (const PlayerFly_Controller* player = PlayerFly_Controller::init) {
-        state["player"] = Json{{"hp", json_detail::ShortestFloat(player->hp)},
-                               {"maxHP", json_detail::ShortestFloat(player->maxHP)},
+        auto f = [](float v) { return json_detail::ShortestFloat(v); };
+        state["player"] = Json{{"hp", f(player->hp)},
+                               {"maxHP", f(player->maxHP)},
+                               {"dmg", f(player->dmg)},
+                               {"armor", f(player->armor)},
                                {"shells", player->curentShellCount},
                                {"belt", player->maxShellCount},
+                               {"reloading", player->reloading},
+                               {"shooting", player->shooting},
+                               {"scoped", player->scoped},
+                               {"destroyed", player->destroyed},
                                {"gameStarted", player->gameStarted}};
+        state["battle"] = Json{{"kills", f(player->enemyKilledCount)},
+                               {"shots", f(player->shootCount)},
+                               {"killingHits", f(player->hitCount)},
+                               {"damageDealt", f(player->enemyDamageDealed)},
+                               {"killAll", player->killAll},
+                               {"gamesPlayed", player->gamesPlayed}};
     }
+    if (const FlyGame_Controller* battle = FlyGame_Controller::init) {
+        int alive = 0;
+        std::vector<Enemy*> enemies;
+        gameWorld->Root().GetComponentsInChildren<Enemy>(enemies, /*includeInactive=*/false);
+        for (const Enemy* enemy : enemies)
+            if (!enemy->destroyed) ++alive;
+        state["battle"]["started"] = battle->gameStarted;
+        state["battle"]["spawnIntervalSec"] = json_detail::ShortestFloat(battle->spwnSpeed);
+        state["battle"]["spawned"] = battle->spawnedCount;
+        state["battle"]["enemiesAlive"] = alive;
+    }
+    Json pools = Json::object();
+    for (int id : gameWorld->pools().Ids()) pools[std::to_string(id)] = gameWorld->pools().InUse(id);
+    state["poolsInUse"] = pools;
     return state;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,9 +60,13 @@ public:
     const GameOptions& options() const { return gameOptions; }
     FlyGUI* gui() const;
 
-    void Frame() { gameWorld->RunFrame(gameOptions.stepSec); }
-    void Advance(double seconds) { gameWorld->Advance(seconds, gameOptions.stepSec); }
-    void Frames(int count) { gameWorld->Frames(count, gameOptions.stepSec); }
+    // One frame of the fixed step; the before-frame hook (a bot deciding its
+    // inputs) runs first.
+    void Frame();
+    // Frames until `seconds` of game time have passed (carrying the rest).
+    void Advance(double seconds);
+    void Frames(int count);
+    void SetBeforeFrame(std::function<void()> hook) { beforeFrame = std::move(hook); }
 
     // Runs frames until the boot has ended and the menu's counters show the
     // balances; false if that has not happened within `limitSec` of game time.
@@ -76,9 +81,12 @@ public:
 
 private:
     GameOptions gameOptions;
+    std::function<void()> beforeFrame;
+    double pendingSec = 0.0;
     std::unique_ptr<PrefsStore> store;
     std::unique_ptr<GameContent> content;
     std::unique_ptr<World> gameWorld;
+    std::unique_ptr<class PhysicsWorld> physics;
 };
 
 }  // namespace sky

@@ -5,7 +5,9 @@
 #include <ostream>
 
 #include "app/game_session.h"
+#include "platform/touch_controls.h"
 #include "platform/ui.h"
+#include "shell/fly_gui.h"
 
 namespace sky {
 
@@ -139,6 +141,16 @@ bool ScriptDriver::RunLine(const std::string& line) {
         std::string error;
         if (!session.world().operations().Call(words[1], args, result, error)) return Error(error), true;
         if (!result.is_null()) Answer(Json{{"result", result}});
+    } else if (command == "axis") {
+        double x = 0;
+        double y = 0;
+        if (!needs(2)) return true;
+        if (!ParseNumber(words[1], x) || !ParseNumber(words[2], y)) return Error("axis takes two numbers"), true;
+        FlyGUI* gui = FlyGUI::init;
+        if (!gui) return Error("no aiming control"), true;
+        const glm::vec2 axes(static_cast<float>(x), static_cast<float>(y));
+        if (gui->myJoistic) gui->myJoistic->SetInput(axes);
+        if (gui->myTouchPad) gui->myTouchPad->SetInput(axes);
     } else if (command == "records") {
         Answer(session.Records());
     } else if (command == "state") {

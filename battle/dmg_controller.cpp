@@ -1,5 +1,6 @@
 #include "battle/dmg_controller.h"
 
+#include "platform/animation.h"
 #include "platform/number_format.h"
 #include "platform/pool.h"
 #include "platform/ui.h"
@@ -8,26 +9,27 @@
 namespace sky {
 
 void Dmg_Controller::ActivateDmg(float _dmg, bool _crit) {
-    if (label) {
-        label->SetText(FormatNumber(_dmg, "0"));
-        label->color = _crit ? glm::vec4(1, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+    if (myAnim) myAnim->Play();
+    const glm::vec4 colour = _crit ? glm::vec4(1, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+    if (myText) {
+        myText->SetText(FormatNumber(_dmg, "0"));
+        myText->color = colour;
     }
     rise.Kill();
     Node& self = node();
     const glm::vec3 start = self.localPosition;
     const float distance = riseUnits;
-    Label* text = label;
-    const glm::vec4 baseColor = label ? label->color : glm::vec4(1);
+    Label* text = myText;
     rise = Tweens::To([] { return 0.0f; },
-                      [&self, start, distance, text, baseColor](float t) {
+                      [&self, start, distance, text, colour](float t) {
                           self.localPosition = start + glm::vec3(0.0f, distance * t, 0.0f);
-                          if (text) text->color = glm::vec4(glm::vec3(baseColor), baseColor.a * (1.0f - t * t));
+                          if (text) text->color = glm::vec4(glm::vec3(colour), colour.a * (1.0f - t * t));
                       },
                       1.0f, lifeSec)
                .SetEase(Ease::OutCubic)
                .SetLink(self)
                .OnComplete([&self] {
-                   if (self.world()) self.world()->pools().Return(kPoolId, self);
+                   if (self.world() && self.activeSelf()) self.world()->pools().Return(kPoolId, self);
                });
 }
 

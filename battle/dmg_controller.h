@@ -1,8 +1,8 @@
 // Dmg_Controller: a floating damage number (pooled, pool 501).
 //
-// ActivateDmg writes the amount rounded to a whole number, red for a
-// critical hit and white otherwise, and starts the number's short life: it
-// rises and fades over lifeSec, then returns itself to its pool.
+// ActivateDmg plays the number's clip and writes the amount rounded to a
+// whole number, red for a critical hit and white otherwise. The number then
+// rises and fades over lifeSec and returns itself to its pool.
 #pragma once
 
 #include "platform/scene.h"
@@ -10,13 +10,15 @@
 
 namespace sky {
 
+class Animation;
 class Label;
 
 class Dmg_Controller : public Component {
 public:
     static constexpr int kPoolId = 501;
 
-    Label* label = nullptr;
+    Label* myText = nullptr;
+    Animation* myAnim = nullptr;  // its default clip pops the number
     float lifeSec = 0.8f;
     float riseUnits = 60.0f;  // canvas units travelled upwards over its life
 

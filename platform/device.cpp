@@ -18,6 +18,8 @@ struct DeviceState {
     std::optional<DateTime> clock;
     std::filesystem::path dataDirectory;
     std::optional<std::string> generatedId;
+    bool hasGyroscope = false;
+    std::optional<glm::vec3> gyroRate;
 };
 
 DeviceState& State() {
@@ -141,6 +143,14 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
     if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59) return std::nullopt;
     return t;
 }
+
+std::optional<glm::vec3> Device::GyroRotationRate() {
+    if (!State().hasGyroscope) return std::nullopt;
+    return State().gyroRate.value_or(glm::vec3(0.0f));
+}
+void Device::SetGyroRotationRate(std::optional<glm::vec3> radPerSec) { State().gyroRate = radPerSec; }
+bool Device::HasGyroscope() { return State().hasGyroscope; }
+void Device::SetHasGyroscope(bool present) { State().hasGyroscope = present; }
 
 SystemLanguage Device::GetSystemLanguage() {
     auto& state = State();

@@ -8,12 +8,13 @@
 // wins over what the system says.
 //
 // Game logic reads the clock only through Device::Now(), never the wall clock
-// directly. Gyroscope and URL opener join this header with the desktop issue.
+// directly.
 //
 // Threading: main loop only.
 #pragma once
 
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,14 @@ std::optional<DateTime> ParseDateTime(std::string_view text);
 
 class Device {
 public:
+    // The gyroscope's rotation rate in radians per second about the device's
+    // axes; nothing on a device without one. The desktop forwards a sensor
+    // where SDL finds one; tests set it.
+    static std::optional<glm::vec3> GyroRotationRate();
+    static void SetGyroRotationRate(std::optional<glm::vec3> radPerSec);
+    static bool HasGyroscope();
+    static void SetHasGyroscope(bool present);
+
     static SystemLanguage GetSystemLanguage();
     static std::string DeviceUniqueIdentifier();
     static DateTime Now();

@@ -23,5 +23,8 @@ void RenderSettings::SetSkybox(const std::string& material) { Current().skyboxMa
 const std::string& RenderSettings::Skybox() { return Current().skyboxMaterial; }
 void RenderSettings::SetAmbientLight(const glm::vec4& color) { Current().ambientLight = color; }
 glm::vec4 RenderSettings::AmbientLight() { return Current().ambientLight; }
+bool RenderSettings::HasSkybox() { return !Current().skyboxMaterial.empty(); }
+void RenderSettings::SetSkyRotation(float degrees) { Current().skyRotationDeg = degrees; }
+float RenderSettings::SkyRotation() { return Current().skyRotationDeg; }
 
 }  // namespace sky

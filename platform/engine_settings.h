@@ -19,6 +19,7 @@ struct EngineSettings {
     int qualityLevel = 1;
     float masterVolume = 1.0f;
     std::string skyboxMaterial;
+    float skyRotationDeg = 0.0f;  // the sky material's "_Rotation"
     glm::vec4 ambientLight{0.7f, 0.77f, 0.91f, 1.0f};
 };
 
@@ -41,6 +42,10 @@ public:
     static const std::string& Skybox();
     static void SetAmbientLight(const glm::vec4& color);
     static glm::vec4 AmbientLight();
+    // The sky material's "_Rotation" property, degrees; false without a sky.
+    static bool HasSkybox();
+    static void SetSkyRotation(float degrees);
+    static float SkyRotation();
 };
 
 }  // namespace sky

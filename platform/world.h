@@ -31,6 +31,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/engine_settings.h"
@@ -154,6 +156,11 @@ public:
     PathSystem& paths() { return *pathSystem; }
     CameraSystem& cameras() { return *cameraSystem; }
 
+    // A per-world service of type T (an audio log, a gyroscope state),
+    // made on first use and destroyed with the world, after its scene.
+    template <class T>
+    T& Service();
+
     void AddSystem(FramePhase phase, FrameSystem* system);
     void RemoveSystem(FramePhase phase, FrameSystem* system);
 
@@ -201,6 +208,15 @@ private:
     EngineSettings engineSettings;
     std::array<std::vector<FrameSystem*>, static_cast<size_t>(FramePhase::Count)> systems;
 
+    struct ServiceHolder {
+        virtual ~ServiceHolder() = default;
+    };
+    template <class T>
+    struct ServiceOf : ServiceHolder {
+        T value;
+    };
+    std::unordered_map<std::type_index, std::unique_ptr<ServiceHolder>> services;
+
     std::vector<Component*> startQueue;
     std::vector<Component*> startRunning;
     std::vector<Component*> updateList;
@@ -213,5 +229,12 @@ private:
     bool loaded = false;
     World* previous = nullptr;
 };
+
+template <class T>
+T& World::Service() {
+    auto& slot = services[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_unique<ServiceOf<T>>();
+    return static_cast<ServiceOf<T>*>(slot.get())->value;
+}
 
 }  // namespace sky

@@ -1,27 +1,75 @@
 // EndGameMenu: the results window, opened once per battle when the player's
-// aircraft is destroyed.
+// aircraft is destroyed. It turns the battle's counters into experience,
+// levels, free skill points, money, gold and boxes, shows them with a short
+// staged animation and posts the kill count.
 //
-// What stands here so far is what the main controller calls: Activate with
-// the battle's four counters, which it keeps for the window's figures. The
-// payout (experience, levels, points, money, gold, boxes) and its staged
-// animation join it with the battle results.
+// Three sequences run on the window when it opens: the panel sequence pays
+// and saves experience, levels and points at once, then shows kills,
+// accuracy and experience 0.3 s apart and starts the reward sequence, which
+// pays and saves money, gold and boxes and shows each 0.3 s apart; beside
+// them the level bar fills once per level gained and then to the new
+// fraction. Hiding the window stops them where they stand.
+//
+// A battle without a shot counts 0 % accuracy and 0 experience (the ratios
+// would divide by zero).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/scene.h"
 
 namespace sky {
 
+class Animation;
+class Image;
+class Label;
+class Slider;
+
+// One figure of the results with its pop animation.
+class ItemGUI : public Component {
+public:
+    Label* count = nullptr;
+    Animation* myAnim = nullptr;  // holds "Item_Scale"
+
+    void PushInfo(const std::string& _count);
+};
+
 class EndGameMenu : public Component {
 public:
+    std::vector<ItemGUI*> myEnemyes;  // [0] kills, [1] accuracy, [2] experience
+    std::vector<ItemGUI*> myRewards;  // [0] money, [1] gold, [2] small, [3] medium, [4] big boxes
+    Label* playerName = nullptr;
+    Label* playerExpName = nullptr;
+    Slider* playerLevelImg = nullptr;  // progress within the level, 0 to 1
+    Image* playerAvatar = nullptr;
+    Image* playerAvaBorder = nullptr;
     float killCount = 0.0f;
-    float damageDealt = 0.0f;
-    float shotCount = 0.0f;
-    float killingHits = 0.0f;
+    float koeffecient = 0.0f;  // damage per shot, clamped to [0.1, 10]
+    float fakeExp = 0.0f;      // the experience figure as displayed; kept from battle to battle
+
+    // What the last battle paid (for the bot's summary and tests).
+    struct Payout {
+        float experience = 0.0f;
+        int money = 0;
+        int gold = 0;
+        int boxes[3] = {0, 0, 0};
+        int levelsGained = 0;
+    };
+    const Payout& LastPayout() const { return payout; }
 
     void Activate(float _kill, float _dmgD, float _sCount, float _hCount);
 
 protected:
     void Start() override;
+
+private:
+    Sequence AnimatePanel(float _exp, float _kC, float _accu);
+    Sequence LineMove(int count, float ostatok, float expStart, int expOst);
+    Sequence BoxesEndGame(float _exp);
+    void UpdateUI();
+
+    Payout payout;
 };
 
 }  // namespace sky

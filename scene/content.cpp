@@ -4,6 +4,7 @@
 #include <set>
 
 #include "meta/localization.h"
+#include "scene/content_file.h"
 #include "platform/json.h"
 #include "platform/resources.h"
 #include "shell/records.h"
@@ -11,147 +12,8 @@
 namespace sky {
 namespace {
 
-// Reads one content file and reports the first problem as
-// "<file>: <field path>: <what is wrong>".
-class ContentFile {
-public:
-    ContentFile(GameContent& c, std::string fileName) : content(c), file(std::move(fileName)) {}
-
-    bool Open(Json& root) {
-        auto path = Resources::Resolve(file);
-        auto text = path ? ReadWholeFile(*path) : std::nullopt;
-        if (!text) return Fail("", "file is missing");
-        root = Json::parse(*text, nullptr, false);
-        if (root.is_discarded()) return Fail("", "not valid JSON");
-        if (!root.is_object()) return Fail("", "expected an object");
-        return true;
-    }
-
-    bool Fail(const std::string& field, const std::string& what) {
-        if (error.empty()) error = file + ": " + (field.empty() ? std::string() : field + ": ") + what;
-        return false;
-    }
-
-    const Json* Member(const Json& object, const std::string& path, const char* name) {
-        auto it = object.find(name);
-        if (it == object.end()) {
-            Fail(Join(path, name), "missing");
-            return nullptr;
-        }
-        return &*it;
-    }
-
-    bool Array(const Json& object, const std::string& path, const char* name, const Json*& out) {
-        out = Member(object, path, name);
-        if (!out) return false;
-        if (!out->is_array()) return Fail(Join(path, name), "expected an array");
-        return true;
-    }
-
-    bool Int(const Json& object, const std::string& path, const char* name, int& out, int low, int high) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        if (!value->is_number_integer()) return Fail(Join(path, name), "expected an integer");
-        long long v = value->get<long long>();
-        if (v < low || v > high)
-            return Fail(Join(path, name), "must be from " + std::to_string(low) + " to " + std::to_string(high));
-        out = static_cast<int>(v);
-        return true;
-    }
-
-    bool Float(const Json& object, const std::string& path, const char* name, float& out, float low, float high) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        if (!value->is_number()) return Fail(Join(path, name), "expected a number");
-        double v = value->get<double>();
-        if (!(v >= low && v <= high))
-            return Fail(Join(path, name), "must be from " + Trim(low) + " to " + Trim(high));
-        out = static_cast<float>(v);
-        return true;
-    }
-
-    bool String(const Json& object, const std::string& path, const char* name, std::string& out, bool allowEmpty) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        if (!value->is_string()) return Fail(Join(path, name), "expected a string");
-        out = value->get<std::string>();
-        if (!allowEmpty && out.empty()) return Fail(Join(path, name), "must not be empty");
-        return true;
-    }
-
-    // A picture path; "" means none.
-    bool OptionalPicture(const Json& object, const std::string& path, const char* name, const Picture*& out) {
-        std::string relative;
-        if (!String(object, path, name, relative, true)) return false;
-        out = nullptr;
-        if (relative.empty()) return true;
-        return PicturePath(relative, Join(path, name), out);
-    }
-
-    bool PicturePath(const std::string& relative, const std::string& field, const Picture*& out) {
-        std::string why;
-        out = content.pictures.Load(relative, why);
-        if (!out) return Fail(field, why + " (" + relative + ")");
-        return true;
-    }
-
-    template <class E>
-    bool Enum(const Json& object, const std::string& path, const char* name, E& out,
-              const std::vector<std::pair<const char*, E>>& names) {
-        std::string text;
-        if (!String(object, path, name, text, false)) return false;
-        for (const auto& [label, value] : names)
-            if (text == label) {
-                out = value;
-                return true;
-            }
-        std::string allowed;
-        for (const auto& [label, value] : names) allowed += (allowed.empty() ? "" : ", ") + std::string(label);
-        return Fail(Join(path, name), "must be one of " + allowed);
-    }
-
-    static std::string Join(const std::string& path, const char* name) {
-        return path.empty() ? std::string(name) : path + "." + name;
-    }
-    static std::string Element(const char* array, size_t index) {
-        return std::string(array) + "[" + std::to_string(index) + "]";
-    }
-    static std::string Trim(float value) {
-        std::string text = std::to_string(value);
-        while (text.size() > 1 && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-        return text;
-    }
-
-    GameContent& content;
-    std::string file;
-    std::string error;
-};
-
 constexpr int kMaxStat = 100000;
 constexpr int kMaxPrice = 100000000;
-
-// Reads the array `arrayName` of content file `fileName`, one object an
-// entry, through readEntry(file, entry, path, index); it needs at least
-// `minimum` entries (exactly `minimum` when `exact`).
-template <class ReadEntry>
-bool LoadList(GameContent& content, const char* fileName, const char* arrayName, size_t minimum, bool exact,
-              std::string& error, ReadEntry readEntry) {
-    ContentFile f(content, fileName);
-    Json root;
-    const Json* list = nullptr;
-    bool ok = f.Open(root) && f.Array(root, "", arrayName, list);
-    if (ok && (exact ? list->size() != minimum : list->size() < minimum))
-        ok = f.Fail(arrayName, std::string(exact ? "must hold exactly " : "needs at least ") + std::to_string(minimum) +
-                                   " entries");
-    for (size_t i = 0; ok && i < list->size(); ++i) {
-        const std::string path = ContentFile::Element(arrayName, i);
-        const Json& entry = (*list)[i];
-        ok = entry.is_object() ? readEntry(f, entry, path, i) : f.Fail(path, "expected an object");
-    }
-    if (!ok) error = f.error;
-    return ok;
-}
 
 bool LoadItems(GameContent& content, std::string& error) {
     using Item = Item_Controller;
@@ -242,6 +104,16 @@ bool LoadInterface(GameContent& content, std::string& error) {
     return ok;
 }
 
+bool LoadAnimations(GameContent& content, std::string& error) {
+    auto file = Resources::Resolve("animations.json");
+    auto text = file ? ReadWholeFile(*file) : std::nullopt;
+    if (!text) {
+        error = "animations.json: file is missing";
+        return false;
+    }
+    return content.animations.LoadJson(*text, "animations.json", error);
+}
+
 bool CheckLocalization(std::string& error) {
     for (const std::string& code : kLanguageCodes) {
         const std::string resource =
@@ -266,7 +138,8 @@ bool CheckLocalization(std::string& error) {
 bool LoadGameContent(GameContent& content, std::string& error) {
     content = GameContent{};
     return LoadItems(content, error) && LoadAircraft(content, error) && LoadMaps(content, error) &&
-           LoadInterface(content, error) && CheckLocalization(error);
+           LoadInterface(content, error) && LoadAnimations(content, error) &&
+           LoadBattleContent(content, content.battle, error) && CheckLocalization(error);
 }
 
 }  // namespace sky

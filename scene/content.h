@@ -5,6 +5,9 @@
 //   aircraft.json   the aircraft models
 //   maps.json       the maps
 //   interface.json  the pilot avatars and level icons
+//   animations.json the animation clips
+//   battle.json     the battle: aircraft models, enemy templates, spawn points,
+//                   clouds, cameras
 //   Localization/<code>/Default.txt   the six interface tables
 //   Pictures/...    the pictures the files above name
 //
@@ -18,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
 #include "platform/picture.h"
+#include "scene/battle_content.h"
 #include "shell/definitions.h"
 
 namespace sky {
@@ -33,6 +38,8 @@ struct GameContent {
     std::vector<const Picture*> playerAvatars;
     std::vector<const Picture*> playerLevelIcon;
     PictureLibrary pictures;
+    AnimationLibrary animations;
+    BattleContent battle;
 };
 
 // Loads everything from the resource root (Resources::Root()). On failure

@@ -2,15 +2,21 @@
 
 #include "ads/ads_controller.h"
 #include "battle/dmg_controller.h"
+#include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
 #include "meta/daily_reward.h"
 #include "meta/map_window_controller.h"
 #include "meta/mission_btn_controller.h"
+#include "online/game_services.h"
+#include "online/gps.h"
 #include "online/rate_app.h"
+#include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/pool.h"
+#include "platform/touch_controls.h"
 #include "progression/aerocraft_window_controller.h"
 #include "progression/end_game_menu.h"
+#include "scene/battle_builder.h"
 #include "scene/widgets.h"
 #include "shell/fly_gui.h"
 
@@ -96,6 +102,7 @@ void BuildMainMenu(FlyGUI& gui, Node& canvas) {
     Button& play = MakeButton(menu, "gameBtn", Anchor::At(0.5f, 0.0f), {0.0f, 140.0f}, {460.0f, 160.0f}, "menu_play", kPrimary);
     play.onClick.AddListener([] {
         if (FlyGUI::init) FlyGUI::init->SwitchToGame(true);
+        if (FlyGame_Controller::init) FlyGame_Controller::init->StartGame();
         if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartGame();
     });
     gui.gameBtn = &play.node();
@@ -125,15 +132,33 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
 
     gui.myShootCount = &MakeLabel(hud, "myShootCount", Anchor::At(1.0f, 0.0f), {-210.0f, 330.0f}, {300.0f, 60.0f}, 44.0f);
     Node& fire = MakeImage(hud, "fireBtn", Anchor::At(1.0f, 0.0f), {-210.0f, 170.0f}, {240.0f, 240.0f}, kDanger).node();
-    fire.AddComponent<PointerEvents>();
+    auto& trigger = fire.AddComponent<PointerEvents>();
+    trigger.onPointerDown.AddListener([] {
+        if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartShoot();
+    });
+    trigger.onPointerUp.AddListener([] {
+        if (PlayerFly_Controller::init) PlayerFly_Controller::init->EndShoot();
+    });
     MakeLocalizedLabel(fire, "label", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "hud_fire");
-    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 110.0f}, {160.0f, 110.0f}, "hud_reload", kSecondary);
-    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 250.0f}, {160.0f, 110.0f}, "hud_scope", kSecondary);
+    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 110.0f}, {160.0f, 110.0f}, "hud_reload", kSecondary)
+        .onClick.AddListener([] {
+            if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartReloading();
+        });
+    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 250.0f}, {160.0f, 110.0f}, "hud_scope", kSecondary)
+        .onClick.AddListener([] {
+            if (PlayerFly_Controller::init) PlayerFly_Controller::init->Scoping();
+        });
 
-    gui.myJoistic = &MakeImage(hud, "myJoistic", Anchor::At(0.0f, 0.0f), {240.0f, 240.0f}, {320.0f, 320.0f},
-                               glm::vec4(1.0f, 1.0f, 1.0f, 0.25f)).node();
-    gui.myTouchPad = &MakeImage(hud, "myTouchPad", Anchor::At(0.0f, 0.0f), {420.0f, 300.0f}, {760.0f, 520.0f},
-                                glm::vec4(1.0f, 1.0f, 1.0f, 0.08f)).node();
+    Image& stick = MakeImage(hud, "myJoistic", Anchor::At(0.0f, 0.0f), {240.0f, 240.0f}, {320.0f, 320.0f},
+                             glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
+    auto& joystick = stick.node().AddComponent<Joystick>();
+    joystick.radius = 120.0f;
+    joystick.knob = &MakeImage(stick.node(), "knob", Anchor::Center(), {0, 0}, {130.0f, 130.0f},
+                               glm::vec4(1.0f, 1.0f, 1.0f, 0.6f)).node();
+    gui.myJoistic = &joystick;
+    Image& pad = MakeImage(hud, "myTouchPad", Anchor::At(0.0f, 0.0f), {420.0f, 300.0f}, {760.0f, 520.0f},
+                           glm::vec4(1.0f, 1.0f, 1.0f, 0.08f));
+    gui.myTouchPad = &pad.node().AddComponent<Touchpad>();
 
     Node& pausePanel = MakeFill(hud, "pausePanel");
     pausePanel.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
@@ -153,12 +178,46 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
     });
 }
 
-void BuildResults(FlyGUI& gui, Node& canvas) {
-    Node& window = MakeRect(canvas, "endGameWindow", Anchor::Center(), {0, 0}, {1300.0f, 820.0f});
+ItemGUI& MakeFigure(Node& parent, const std::string& name, glm::vec2 position, const std::string& captionKey,
+                   const AnimationLibrary& clips) {
+    Node& figure = MakeRect(parent, name, Anchor::At(0.5f, 0.5f), position, {260.0f, 150.0f});
+    figure.AddComponent<Image>().color = glm::vec4(0.12f, 0.18f, 0.28f, 1.0f);
+    auto& item = figure.AddComponent<ItemGUI>();
+    if (!captionKey.empty()) MakeLocalizedLabel(figure, "caption", Anchor::At(0.5f, 1.0f), {0.0f, -30.0f}, {250.0f, 50.0f}, 30.0f, captionKey);
+    item.count = &MakeLabel(figure, "count", Anchor::At(0.5f, 0.0f), {0.0f, 50.0f}, {250.0f, 80.0f}, 56.0f, "0");
+    auto& animation = figure.AddComponent<Animation>();
+    if (const AnimationClip* clip = clips.Find("Item_Scale")) animation.clips.push_back(clip);
+    item.myAnim = &animation;
+    return item;
+}
+
+void BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content) {
+    Node& window = MakeRect(canvas, "endGameWindow", Anchor::Center(), {0, 0}, {1500.0f, 900.0f});
     window.AddComponent<Image>().color = kPanel;
-    gui.endGameWindow = &window.AddComponent<EndGameMenu>();
-    MakeLocalizedLabel(window, "title", Anchor::At(0.5f, 1.0f), {0.0f, -80.0f}, {1100.0f, 110.0f}, 80.0f, "results_title");
-    Button& toMenu = MakeButton(window, "menuBtn", Anchor::At(0.5f, 0.0f), {0.0f, 100.0f}, {460.0f, 130.0f}, "results_menu", kPrimary);
+    auto& results = window.AddComponent<EndGameMenu>();
+    gui.endGameWindow = &results;
+    MakeLocalizedLabel(window, "title", Anchor::At(0.5f, 1.0f), {0.0f, -70.0f}, {1100.0f, 100.0f}, 76.0f, "results_title");
+
+    results.playerAvatar = &MakeImage(window, "playerAvatar", Anchor::At(0.0f, 1.0f), {150.0f, -210.0f}, {150.0f, 150.0f});
+    results.playerAvaBorder = &MakeImage(window, "playerAvaBorder", Anchor::At(0.0f, 1.0f), {150.0f, -210.0f}, {180.0f, 180.0f});
+    results.playerName = &MakeLabel(window, "playerName", Anchor::At(0.0f, 1.0f), {560.0f, -170.0f}, {600.0f, 60.0f}, 44.0f, "",
+                                    Label::Align::Left);
+    results.playerExpName = &MakeLabel(window, "playerExpName", Anchor::At(0.0f, 1.0f), {560.0f, -250.0f}, {600.0f, 50.0f}, 36.0f,
+                                       "", Label::Align::Left);
+    results.playerLevelImg = &MakeSlider(window, "playerLevelImg", Anchor::At(0.0f, 1.0f), {1010.0f, -250.0f}, {420.0f, 30.0f},
+                                         kPrimary);
+
+    const char* battleCaptions[] = {"results_kills", "results_accuracy", "results_experience"};
+    for (int i = 0; i < 3; ++i)
+        results.myEnemyes.push_back(&MakeFigure(window, "myEnemyes" + std::to_string(i), {-300.0f + 300.0f * i, 20.0f},
+                                                battleCaptions[i], content.animations));
+    MakeLocalizedLabel(window, "rewardsCaption", Anchor::Center(), {0.0f, -110.0f}, {800.0f, 50.0f}, 38.0f, "results_rewards");
+    for (int i = 0; i < 5; ++i) {
+        ItemGUI& figure = MakeFigure(window, "myRewards" + std::to_string(i), {-560.0f + 280.0f * i, -220.0f}, "", content.animations);
+        figure.node().SetActive(false);
+        results.myRewards.push_back(&figure);
+    }
+    Button& toMenu = MakeButton(window, "menuBtn", Anchor::At(0.5f, 0.0f), {0.0f, 90.0f}, {460.0f, 120.0f}, "results_menu", kPrimary);
     toMenu.onClick.AddListener([] {
         if (FlyGUI::init) FlyGUI::init->MainMenuActivate();
     });
@@ -182,34 +241,32 @@ void BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content) {
     gui.rewardPanel = &daily;
 }
 
-void BuildDamageNumbers(World& world, Node& canvas) {
+void BuildDamageNumbers(World& world, Node& canvas, const GameContent& content) {
     Node& container = MakeFill(canvas, "dmgNumbers");
+    const AnimationClip* pop = content.animations.Find("Dmg_Pop");
     world.pools().Register(Dmg_Controller::kPoolId, container,
-                           [] {
+                           [pop] {
                                auto number = std::make_unique<Node>("dmgNumber");
                                number->AddComponent<RectTransform>().sizeDelta = {220.0f, 70.0f};
                                auto& label = number->AddComponent<Label>();
                                label.fontSize = kDmgNumberFont;
                                label.raycastTarget = false;
-                               number->AddComponent<Dmg_Controller>().label = &label;
+                               auto& animation = number->AddComponent<Animation>();
+                               if (pop) animation.clips.push_back(pop);
+                               auto& dmg = number->AddComponent<Dmg_Controller>();
+                               dmg.myText = &label;
+                               dmg.myAnim = &animation;
                                return number;
                            },
                            kDmgNumberPrewarm);
 }
 
-void BuildWorld(World& world, FlyGUI& gui) {
-    Node& camera = world.Root().CreateChild("MainCamera");
-    camera.localPosition = {0.0f, 6.0f, -18.0f};
-    camera.localRotation = LookRotation(glm::vec3(0.0f, -6.0f, 18.0f));
-    gui.gameCam = &camera.AddComponent<Camera>();
-
-    Node& aircraft = world.Root().CreateChild("PlayerAircraft");
-    auto& player = aircraft.AddComponent<PlayerFly_Controller>();
-    player.playerModel = &aircraft.CreateChild("playerModel");
-
+void BuildServices(World& world, FlyGUI& gui) {
     Node& services = world.Root().CreateChild("Services");
     gui.rateApp = &services.CreateChild("rateApp").AddComponent<RateApp>();
     services.CreateChild("ads").AddComponent<Ads_Controller>();
+    services.CreateChild("gps").AddComponent<GPS>();
+    services.CreateChild("gameServices").AddComponent<Game_Services>();
 }
 
 }  // namespace
@@ -226,11 +283,12 @@ void BuildScene(World& world, const GameContent& content) {
     // Drawn in child order: later children lie on top.
     BuildMainMenu(gui, canvas);
     BuildBattleHud(gui, canvas);
-    BuildResults(gui, canvas);
+    BuildResults(gui, canvas, content);
     BuildWindows(gui, canvas, content);
-    BuildDamageNumbers(world, canvas);
+    BuildDamageNumbers(world, canvas, content);
     BuildLoadingPanel(gui, canvas);
-    BuildWorld(world, gui);
+    BuildBattle(world, content, gui);
+    BuildServices(world, gui);
 }
 
 }  // namespace sky

@@ -14,6 +14,7 @@
 #include "platform/operations.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/touch_controls.h"
 #include "platform/ui.h"
 #include "progression/end_game_menu.h"
 
@@ -117,8 +118,8 @@ void FlyGUI::SwitchToGame(bool _value) {
     if (mySettings) mySettings->playedGames += 1;
     if (_value) {
         const int conn = PlayerPrefs::GetInt("conn", 0);
-        if (myJoistic) myJoistic->SetActive(conn == 0);
-        if (myTouchPad) myTouchPad->SetActive(conn != 0);
+        if (myJoistic) myJoistic->node().SetActive(conn == 0);
+        if (myTouchPad) myTouchPad->node().SetActive(conn != 0);
     }
 }
 
@@ -196,6 +197,7 @@ void FlyGUI::ExposeOperations() {
     Expose(*this, "FlyGUI.LoadingPlayers", &FlyGUI::LoadingPlayers);
     Expose(*this, "FlyGUI.LoadMissions", &FlyGUI::LoadMissions);
     Expose(*this, "FlyGUI.CreateMissions", &FlyGUI::CreateMissions);
+    Expose(*this, "FlyGUI.PushDataTOCheck", &FlyGUI::PushDataTOCheck);
     Expose(*this, "FlyGUI.getAvatarCount", &FlyGUI::getAvatarCount);
     Expose(*this, "FlyGUI.UpdateMoney", &FlyGUI::UpdateMoney);
     Expose(*this, "FlyGUI.UpdateGold", &FlyGUI::UpdateGold);

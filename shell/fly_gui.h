@@ -43,10 +43,12 @@ class Camera;
 class DailyReward;
 class EndGameMenu;
 class Image;
+class Joystick;
 class Label;
 class RateApp;
 class Slider;
 class Toggle;
+class Touchpad;
 struct Picture;
 
 class FlyGUI : public Component {
@@ -72,8 +74,8 @@ public:
     DailyReward* rewardPanel = nullptr;
 
     // ---- battle HUD and menu
-    Node* myJoistic = nullptr;
-    Node* myTouchPad = nullptr;
+    Joystick* myJoistic = nullptr;  // the two aiming controls; one shows in battle
+    Touchpad* myTouchPad = nullptr;
     Label* myHpAmount = nullptr;  // "current/maximum"
     Slider* myHpImage = nullptr;  // 0 to 1
     Image* myReloadImg = nullptr;  // fill 0 to 1
@@ -111,6 +113,10 @@ public:
     void LoadingPlayers();
     void LoadMissions();
     void CreateMissions();
+    // Writes the battle counters into the progress of every active quest,
+    // then saves the quest list (on the return to the menu).
+    void PushDataTOCheck(float killPerGame, int killAll, float dmgPerGame, int dmgAll, int gPlayed, int kByWing,
+                         int kByEngine, int kAces);
 
     // ---- pictures
     const Picture* getPlayerAvatarByID(int id);

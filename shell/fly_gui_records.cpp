@@ -163,4 +163,29 @@ void FlyGUI::CreateMissions() {
     myMissions = std::move(missions);
 }
 
+void FlyGUI::PushDataTOCheck(float killPerGame, int killAll, float dmgPerGame, int dmgAll, int gPlayed, int kByWing,
+                             int kByEngine, int kAces) {
+    if (!myMissions) return;
+    using Type = Quest::TypeQuest;
+    const int perGameKills = static_cast<int>(killPerGame);  // truncated toward zero
+    const int perGameDamage = static_cast<int>(dmgPerGame);
+    for (Quest& quest : myMissions->myQuests) {
+        if (!quest.active) continue;
+        // Progress follows the counters (assignment, not addition); a bomber
+        // quest, or a type outside the list, keeps its progress.
+        switch (quest.myQType) {
+            case Type::killaAeroplansPerGame: quest.progress = perGameKills; break;
+            case Type::killAeroplansAll: quest.progress = killAll; break;
+            case Type::killElitAeroplans: quest.progress = kAces; break;
+            case Type::killBomber: break;
+            case Type::killAeroplansByWings: quest.progress = kByWing; break;
+            case Type::killAeroplansByEngine: quest.progress = kByEngine; break;
+            case Type::delaDmgPerGame: quest.progress = perGameDamage; break;
+            case Type::delaDamage: quest.progress = dmgAll; break;
+            case Type::playGame: quest.progress = gPlayed; break;
+        }
+    }
+    SaveMissions();
+}
+
 }  // namespace sky

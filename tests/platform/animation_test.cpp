@@ -18,58 +18,9 @@
 #include "platform/ui.h"
 #include "platform/virtual_camera.h"
 #include "platform/world.h"
+#include "tests/common/allocation_counter.h"
 #include "tests/common/temp_content_root.h"
 
-// Counts heap allocations while switched on. Replacing the global operator
-// new (and its matching deletes) is the only way to see every allocation a
-// frame makes, whoever makes it.
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-
-void* CountedAlloc(std::size_t size) {
-    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
-    if (gCountAllocations.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    void* p = nullptr;
-    const std::size_t alignment = std::max(static_cast<std::size_t>(align), sizeof(void*));
-    if (posix_memalign(&p, alignment, size == 0 ? 1 : size) != 0) throw std::bad_alloc();
-    return p;
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return CountedAlignedAlloc(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace sky {
 namespace {
@@ -602,13 +553,15 @@ TEST(AnimationFrame, ClipsPathsAndCamerasAllocateNothingOnceWarm) {
         world.RunFrame(kStep);
     };
     for (int n = 0; n < 240; ++n) frame(n);
-    gAllocations = 0;
-    gCountAllocations = true;
-    delete new int(1);
-    ASSERT_EQ(gAllocations.exchange(0), 1) << "the counter must see this program's allocations";
+    {
+        test::AllocationCounter probe;
+        int* volatile probeAllocation = new int(1);
+        delete probeAllocation;
+        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
+    }
+    test::AllocationCounter counter;
     for (int n = 240; n < 480; ++n) frame(n);
-    gCountAllocations = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(counter.Stop(), 0);
     EXPECT_TRUE(route.IsPlaying());
     EXPECT_EQ(brain.Live(), menuShot.enabled() ? &menuShot : &battleShot);
     EXPECT_GT(camera.fieldOfViewDeg, 0.0f);
