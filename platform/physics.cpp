@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ constexpr float kMaxBoxMargin = 0.01f;
 constexpr float kMinSweepDistance = 1e-4f;
 // A ray longer than this is cut to it (an "infinite" ray from game code).
 constexpr float kMaxRayDistance = 1e6f;
+// Objects out of the simulation wait in a grid this far below the world, so
+// the broadphase trees that rays and sweeps walk stay tight around the battle.
+constexpr float kParkingDepth = -1.0e5f;
+constexpr float kParkingSpacing = 8.0f;
 
 enum class ShapeKind { None, Box, Sphere, Capsule };
 
@@ -46,6 +51,11 @@ struct WorldPose {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 scale{1.0f};
 };
+
+glm::mat4 LocalMatrix(const Node& node) {
+    return glm::translate(glm::mat4(1.0f), node.localPosition) * glm::mat4_cast(node.localRotation) *
+           glm::scale(glm::mat4(1.0f), node.localScale);
+}
 
 WorldPose ReadWorldPose(const Node& node) {
     WorldPose pose;
@@ -69,21 +79,49 @@ public:
     }
 };
 
-btTransform Lerp(const btTransform& a, const btTransform& b, float t) {
-    if (t <= 0.0f) return a;
-    if (t >= 1.0f) return b;
-    btTransform result;
-    result.setOrigin(a.getOrigin().lerp(b.getOrigin(), t));
-    result.setRotation(a.getRotation().slerp(b.getRotation(), t));
-    return result;
-}
+// How an object that follows its node moves over a frame: from where it
+// stood at the end of the last frame to its node's pose now, evenly.
+struct KinematicPath {
+    btVector3 prevOrigin{0, 0, 0};
+    btQuaternion prevRotation = btQuaternion::getIdentity();
+    btVector3 targetOrigin{0, 0, 0};
+    btQuaternion targetRotation = btQuaternion::getIdentity();
+    btVector3 linear{0, 0, 0};   // units per second over the frame
+    btVector3 angular{0, 0, 0};  // radians per second over the frame
+    float reach = 0.0f;          // the furthest any point of the shape moves over the frame
 
-float RotationAngle(const btTransform& a, const btTransform& b) {
-    btQuaternion qa = a.getRotation();
-    btQuaternion qb = b.getRotation();
-    float dot = std::min(1.0f, std::fabs(static_cast<float>(qa.dot(qb))));
-    return 2.0f * std::acos(dot);
-}
+    void Snap(const btVector3& origin, const btQuaternion& rotation) {
+        prevOrigin = targetOrigin = origin;
+        prevRotation = targetRotation = rotation;
+        linear = angular = btVector3(0, 0, 0);
+        reach = 0.0f;
+    }
+    // A move further than teleportDistance is a jump, with nothing swept.
+    void SetTarget(const btVector3& origin, const btQuaternion& rotation, float frameSec, float teleportDistance,
+                   float boundRadius) {
+        if ((origin - prevOrigin).length2() > teleportDistance * teleportDistance) {
+            prevOrigin = origin;
+            prevRotation = rotation;
+        }
+        targetOrigin = origin;
+        targetRotation = rotation;
+        btTransformUtil::calculateVelocityQuaternion(prevOrigin, targetOrigin, prevRotation, targetRotation, frameSec,
+                                                     linear, angular);
+        reach = (linear.length() + angular.length() * boundRadius) * frameSec;
+    }
+    void EndFrame() {
+        prevOrigin = targetOrigin;
+        prevRotation = targetRotation;
+    }
+    // The pose at a fraction of the frame (normalized lerp: a frame's turn is small).
+    btTransform At(float alpha) const {
+        if (alpha <= 0.0f) return btTransform(prevRotation, prevOrigin);
+        if (alpha >= 1.0f) return btTransform(targetRotation, targetOrigin);
+        btQuaternion to = prevRotation.dot(targetRotation) < 0.0f ? -targetRotation : targetRotation;
+        btQuaternion q = prevRotation * (1.0f - alpha) + to * alpha;
+        return btTransform(q.normalized(), prevOrigin.lerp(targetOrigin, alpha));
+    }
+};
 
 // Two objects that both follow their nodes never push each other, so they
 // never pair; the rest is Bullet's group and mask test, which carries the
@@ -127,11 +165,8 @@ struct Collider::Handle {
     glm::vec4 dims{-1.0f};  // the shape size applied (kind dependent)
     glm::vec3 appliedCenter{0.0f};
     float boundRadius = 0.0f;  // reach of the shape from its centre
-    // Following the node: the pose at the end of the last frame, this frame's
-    // node pose, and the pose at the start of the running substep.
-    btTransform prev = btTransform::getIdentity();
-    btTransform target = btTransform::getIdentity();
-    btTransform stepStart = btTransform::getIdentity();
+    KinematicPath path;  // following the node over the frame
+    btTransform stepStart = btTransform::getIdentity();  // the pose at the start of the running substep
 };
 
 struct Rigidbody::Handle {
@@ -144,6 +179,7 @@ struct Rigidbody::Handle {
     Collider::Handle* single = nullptr;        // the only member, whose shape is the body's
     btVector3 offset{0, 0, 0};                 // the body's origin in the node's rotated frame (single's centre)
     int index = -1;
+    std::uint32_t parkingSlot = 0;
     bool live = false;
     // Parameters applied to Bullet, to notice changes of the public fields.
     float appliedMass = -1.0f;
@@ -158,8 +194,7 @@ struct Rigidbody::Handle {
     glm::quat writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
     const Node* writtenParent = nullptr;
     bool written = false;
-    btTransform prev = btTransform::getIdentity();
-    btTransform target = btTransform::getIdentity();
+    KinematicPath path;  // following the node over the frame, while kinematic
     btTransform stepStart = btTransform::getIdentity();
     // A sweep hit in the running substep: where the body touched, and the
     // velocity it goes on with for the rest of the substep.
@@ -252,16 +287,21 @@ btTransform ColliderTransform(const Collider::Handle& h, const WorldPose& pose) 
     return btTransform(Bt(pose.rotation), Bt(origin));
 }
 
-void SetKinematicStep(btRigidBody& object, const btTransform& start, const btTransform& end, float stepSec) {
+void SetKinematicStep(btRigidBody& object, const KinematicPath& path, const btTransform& start, const btTransform& end) {
     object.setInterpolationWorldTransform(start);
     object.setWorldTransform(end);
-    btVector3 linear;
-    btVector3 angular;
-    btTransformUtil::calculateVelocity(start, end, stepSec, linear, angular);
-    object.setLinearVelocity(linear);
-    object.setAngularVelocity(angular);
-    object.setInterpolationLinearVelocity(linear);
-    object.setInterpolationAngularVelocity(angular);
+    object.setLinearVelocity(path.linear);
+    object.setAngularVelocity(path.angular);
+    object.setInterpolationLinearVelocity(path.linear);
+    object.setInterpolationAngularVelocity(path.angular);
+}
+
+void Park(btRigidBody& object, std::uint32_t slot) {
+    btTransform t(btQuaternion::getIdentity(),
+                  btVector3(static_cast<float>(slot % 32u) * kParkingSpacing, kParkingDepth,
+                            static_cast<float>((slot / 32u) % 32u) * kParkingSpacing));
+    object.setCenterOfMassTransform(t);
+    object.setInterpolationWorldTransform(t);
 }
 
 std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
@@ -334,8 +374,8 @@ struct PhysicsWorld::Impl {
     void ForgetPairs(std::uint32_t id);
 
     void Step(float deltaSec);
-    void BeginFrame(int substeps);
-    void PrepareSubstep(float alpha0, float alpha1, float stepSec);
+    void BeginFrame(int substeps, float frameSec);
+    void PrepareSubstep(float alpha0, float alpha1);
     void Sweep(float stepSec);
     void SweepBody(Rigidbody::Handle& b, float stepSec);
     void PlaceSweptBodies();
@@ -393,6 +433,7 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
     // no proxy ever migrates between the broadphase's two trees (a migration
     // allocates a tree node).
     dynamics.setForceUpdateAllAabbs(true);
+    broadphase.m_prediction = 2.0f;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     // An absolute contact threshold: small shells keep their contact while
     // they rest against a part.
@@ -432,6 +473,7 @@ void PhysicsWorld::Impl::Join(Collider::Handle& h) {
     h.index = static_cast<int>(colliders.size());
     colliders.push_back(&h);
     h.ownActive = false;
+    Park(*h.object, h.id);
     dynamics.addRigidBody(h.object.get(), 0, 0);
     h.object->forceActivationState(DISABLE_SIMULATION);
 }
@@ -458,6 +500,8 @@ void PhysicsWorld::Impl::Join(Rigidbody::Handle& b) {
     // whatever it becomes later; its own parameters are applied on enable.
     b.object->setCollisionFlags(b.object->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
     b.object->setMassProps(1.0f, btVector3(0.1f, 0.1f, 0.1f));
+    Park(*b.object, nextId++);
+    b.parkingSlot = nextId - 1;
     dynamics.addRigidBody(b.object.get(), 0, 0);
     b.object->forceActivationState(DISABLE_SIMULATION);
     ApplyBodyParams(b, true);
@@ -525,7 +569,8 @@ void PhysicsWorld::Impl::SnapCollider(Collider::Handle& h) {
     UpdateDims(h, pose.scale);
     h.appliedCenter = h.owner->center;
     btTransform t = ColliderTransform(h, pose);
-    h.prev = h.target = h.stepStart = t;
+    h.path.Snap(t.getOrigin(), t.getRotation());
+    h.stepStart = t;
     h.object->setWorldTransform(t);
     h.object->setInterpolationWorldTransform(t);
     h.object->setLinearVelocity(btVector3(0, 0, 0));
@@ -545,7 +590,8 @@ void PhysicsWorld::Impl::SnapBody(Rigidbody::Handle& b) {
     b.object->setWorldTransform(t);
     b.object->setInterpolationWorldTransform(t);
     b.object->setCenterOfMassTransform(t);
-    b.prev = b.target = b.stepStart = t;
+    b.path.Snap(t.getOrigin(), t.getRotation());
+    b.stepStart = t;
     const Node& node = b.owner->node();
     b.writtenPosition = node.localPosition;
     b.writtenRotation = node.localRotation;
@@ -558,6 +604,7 @@ void PhysicsWorld::Impl::RefreshCollider(Collider::Handle& h) {
     bool carried = h.live && !h.owner->isTrigger && h.body && h.body->live && h.body->physics == this;
     bool own = h.live && !carried;
     if (own && !h.ownActive) SnapCollider(h);
+    if (!own && h.ownActive) Park(*h.object, h.id);
     h.ownActive = own;
     ApplyColliderFilter(h);
     if (h.body && h.body->physics == this) {
@@ -579,6 +626,7 @@ void PhysicsWorld::Impl::RefreshBody(Rigidbody::Handle& b) {
         b.pendingForce = glm::vec3(0.0f);
         b.pendingTorque = glm::vec3(0.0f);
         RebuildBodyShape(b);
+        Park(*b.object, b.parkingSlot);
     }
     // The colliders switch between following their node alone and riding
     // with the body.
@@ -696,10 +744,10 @@ void PhysicsWorld::Impl::Step(float deltaSec) {
     substeps = std::clamp(substeps, 1, settings.maxSubsteps);
     float stepSec = deltaSec / static_cast<float>(substeps);
 
-    BeginFrame(substeps);
+    BeginFrame(substeps, deltaSec);
     for (int s = 0; s < substeps; ++s) {
         PrepareSubstep(static_cast<float>(s) / static_cast<float>(substeps),
-                       static_cast<float>(s + 1) / static_cast<float>(substeps), stepSec);
+                       static_cast<float>(s + 1) / static_cast<float>(substeps));
         records.clear();
         Sweep(stepSec);
         dynamics.stepSimulation(stepSec, 0, stepSec);
@@ -711,35 +759,48 @@ void PhysicsWorld::Impl::Step(float deltaSec) {
         }
     }
     WriteBack();
-    for (Collider::Handle* h : colliders) h->prev = h->target;
+    for (Collider::Handle* h : colliders) h->path.EndFrame();
     for (Rigidbody::Handle* b : bodies) {
-        b->prev = b->target;
+        b->path.EndFrame();
         b->pendingForce = glm::vec3(0.0f);
         b->pendingTorque = glm::vec3(0.0f);
     }
 }
 
-void PhysicsWorld::Impl::BeginFrame(int substeps) {
+void PhysicsWorld::Impl::BeginFrame(int substeps, float frameSec) {
     float bound = 0.0f;
+    // Parts of one aircraft sit next to each other in the list: their parent's
+    // world transform is worked out once for all of them.
+    const Node* cachedParent = nullptr;
+    WorldPose parentPose;
     for (size_t i = 0; i < colliders.size(); ++i) {
         Collider::Handle& h = *colliders[i];
         if (!h.live) continue;
         if (h.owner->isTrigger != h.appliedTrigger) RefreshCollider(h);
+        const Node& node = h.owner->node();
         if (!h.ownActive) {
             // Carried by a body: only its size and offset matter here.
-            if (h.body && (h.owner->center != h.appliedCenter ||
-                           DesiredDims(h, h.owner->node().LossyScale()) != h.dims))
+            if (h.body && (h.owner->center != h.appliedCenter || DesiredDims(h, node.LossyScale()) != h.dims))
                 RebuildBodyShape(*h.body);
             continue;
         }
-        WorldPose pose = ReadWorldPose(h.owner->node());
+        WorldPose pose;
+        if (const Node* parent = node.parent()) {
+            if (parent != cachedParent) {
+                cachedParent = parent;
+                parentPose = ReadWorldPose(*parent);
+            }
+            pose.matrix = parentPose.matrix * LocalMatrix(node);
+            pose.rotation = parentPose.rotation * node.localRotation;
+            pose.scale = parentPose.scale * node.localScale;
+        } else {
+            pose = ReadWorldPose(node);
+        }
         UpdateDims(h, pose.scale);
         h.appliedCenter = h.owner->center;
         btTransform t = ColliderTransform(h, pose);
-        if ((t.getOrigin() - h.prev.getOrigin()).length() > settings.teleportDistance) h.prev = t;
-        h.target = t;
-        float motion = (h.target.getOrigin() - h.prev.getOrigin()).length() + RotationAngle(h.prev, h.target) * h.boundRadius;
-        bound = std::max(bound, motion);
+        h.path.SetTarget(t.getOrigin(), Bt(pose.rotation), frameSec, settings.teleportDistance, h.boundRadius);
+        bound = std::max(bound, h.path.reach);
         ApplyColliderFilter(h);  // the node's layer may have changed
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -749,17 +810,16 @@ void PhysicsWorld::Impl::BeginFrame(int substeps) {
         ApplyBodyFilter(b);
         if (b.Kinematic()) {
             btTransform t = BodyTransformFromNode(b);
-            if ((t.getOrigin() - b.prev.getOrigin()).length() > settings.teleportDistance) b.prev = t;
-            b.target = t;
-            float reach = b.single ? b.single->boundRadius : static_cast<float>(b.object->getCollisionShape()->getAngularMotionDisc());
-            float motion = (b.target.getOrigin() - b.prev.getOrigin()).length() + RotationAngle(b.prev, b.target) * reach;
-            bound = std::max(bound, motion);
+            float radius = b.single ? b.single->boundRadius
+                                    : static_cast<float>(b.object->getCollisionShape()->getAngularMotionDisc());
+            b.path.SetTarget(t.getOrigin(), t.getRotation(), frameSec, settings.teleportDistance, radius);
+            bound = std::max(bound, b.path.reach);
         }
     }
     motionBound = bound / static_cast<float>(substeps);
 }
 
-void PhysicsWorld::Impl::PrepareSubstep(float alpha0, float alpha1, float stepSec) {
+void PhysicsWorld::Impl::PrepareSubstep(float alpha0, float alpha1) {
     if (filtersDirty) {
         filtersDirty = false;
         for (Collider::Handle* h : colliders) ApplyColliderFilter(*h);
@@ -768,15 +828,15 @@ void PhysicsWorld::Impl::PrepareSubstep(float alpha0, float alpha1, float stepSe
     for (size_t i = 0; i < colliders.size(); ++i) {
         Collider::Handle& h = *colliders[i];
         if (!h.ownActive) continue;
-        h.stepStart = Lerp(h.prev, h.target, alpha0);
-        SetKinematicStep(*h.object, h.stepStart, Lerp(h.prev, h.target, alpha1), stepSec);
+        h.stepStart = h.path.At(alpha0);
+        SetKinematicStep(*h.object, h.path, h.stepStart, h.path.At(alpha1));
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody::Handle& b = *bodies[i];
         if (!b.live) continue;
         if (b.Kinematic()) {
-            b.stepStart = Lerp(b.prev, b.target, alpha0);
-            SetKinematicStep(*b.object, b.stepStart, Lerp(b.prev, b.target, alpha1), stepSec);
+            b.stepStart = b.path.At(alpha0);
+            SetKinematicStep(*b.object, b.path, b.stepStart, b.path.At(alpha1));
             continue;
         }
         // Code moved the node since the body last wrote it: the body jumps

@@ -15,15 +15,17 @@
 //     step: before each substep its path over the substep is swept against
 //     the world (kinematic colliders moving over the same substep), and at
 //     the first touch along it the body stops at the touching point, loses
-//     the part of its velocity that goes into the surface, and the contact is
-//     reported (a shell of 300 units per second at 30 frames per second still
-//     hits a part 0.1 units thick). Code that moves a dynamic body's node
-//     (a pooled shell put at the muzzle) moves the body there at the next
-//     step; SyncFromNode does it at once. A body that is disabled loses its
-//     velocity and pending forces.
-//   Layers: the node's `layer` (0 to 31) with a symmetric collision matrix
-//     (SetLayerCollision); pairs of layers that do not collide produce no
-//     contacts and no sweep hits, and ray casts take a layer mask.
+//     the part of its velocity that goes into the surface (relative to the
+//     collider it hit, which may be flying) and ends the substep against
+//     that surface, and the contact is reported (a shell of 300 units per
+//     second at 30 frames per second still hits a part 0.1 units thick).
+//     Code that moves a dynamic body's node (a pooled shell put at the
+//     muzzle) moves the body there at the next step; SyncFromNode does it at
+//     once. A body that is disabled loses its velocity and pending forces.
+//   Layers: the node's `layer` (0 to 31; any other value counts as 0) with a
+//     symmetric collision matrix (SetLayerCollision); pairs of layers that do
+//     not collide produce no contacts and no sweep hits, and ray casts take a
+//     layer mask.
 //   Contacts: components that implement CollisionListener and sit on a node
 //     with a collider get OnCollisionEnter once per touching pair of
 //     colliders, in the physics substep in which the two first touch, with
@@ -52,7 +54,8 @@
 //
 // Allocation: a collider's Bullet objects are made when it wakes, a body's
 // when it is added; both stay in Bullet's world until destroyed, and leaving
-// the simulation switches them off (collision filter and activation state).
+// the simulation switches them off (collision filter and activation state)
+// and parks them far below the world, out of the way of rays and sweeps.
 // After a warm-up, enabling, disabling, stepping, sweeps, contact reports and
 // ray casts allocate nothing. A body made of more than one collider is a
 // compound, for which Bullet allocates when it first meets another object.

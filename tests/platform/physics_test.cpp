@@ -321,6 +321,47 @@ TEST(Rigidbody, AWingPieceCarriesADisabledBodyUntilItBreaksOffAndComesBackAtRest
     EXPECT_LT(glm::length(wing.Position() - start), 0.01f) << "broken off again, it starts from rest where it is";
 }
 
+TEST(Rigidbody, ABodyOfSeveralCollidersTellsWhichOfThemTouchedOrWasHit) {
+    Scene s;
+    Node& floor = MakeBox(s.root(), "floor", glm::vec3(0.0f), glm::vec3(10, 1, 10));
+    auto& floorLog = floor.AddComponent<ContactLog>();
+    Node& dumbbell = s.root().CreateChild("dumbbell");
+    dumbbell.localPosition = glm::vec3(0, 2, 0);
+    dumbbell.AddComponent<Rigidbody>();
+    auto& left = dumbbell.AddComponent<SphereCollider>();
+    left.radius = 0.3f;
+    left.center = glm::vec3(-1, 0, 0);
+    auto& right = dumbbell.AddComponent<SphereCollider>();
+    right.radius = 0.3f;
+    right.center = glm::vec3(1, 0, 0);
+    auto& dumbbellLog = dumbbell.AddComponent<ContactLog>();
+    // One collider off its node's origin: the node rests where the box's
+    // bottom touches the floor.
+    Node& crate = s.root().CreateChild("crate");
+    crate.localPosition = glm::vec3(3, 2, 0);
+    crate.AddComponent<Rigidbody>();
+    crate.AddComponent<BoxCollider>().center = glm::vec3(0, 0.5f, 0);
+    s.world.LoadScene();
+    s.world.Frames(120);
+
+    std::vector<Collider*> touched;
+    for (const Collision& c : floorLog.hits)
+        if (c.node == &dumbbell) touched.push_back(c.collider);
+    ASSERT_EQ(touched.size(), 2u) << "each sphere is its own pair";
+    EXPECT_NE(touched[0], touched[1]);
+    for (const Collision& c : dumbbellLog.hits) EXPECT_EQ(c.node, &floor);
+    EXPECT_NEAR(dumbbell.Position().y, 0.8f, 0.02f);
+
+    RaycastHit hit;
+    ASSERT_TRUE(s.physics.Raycast(dumbbell.Position() + glm::vec3(1, 5, 0), glm::vec3(0, -1, 0), 10.0f, hit));
+    EXPECT_EQ(hit.collider, &right);
+    ASSERT_TRUE(s.physics.Raycast(dumbbell.Position() + glm::vec3(-1, 5, 0), glm::vec3(0, -1, 0), 10.0f, hit));
+    EXPECT_EQ(hit.collider, &left);
+
+    EXPECT_NEAR(crate.Position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(crate.Position().x, 3.0f, 0.02f);
+}
+
 // ---------------------------------------------------------------- contacts
 
 TEST(Contacts, ReportOncePerTouchToBothSidesAndAgainAfterSeparating) {
