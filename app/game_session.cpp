@@ -23,6 +23,11 @@
 #endif
 
 namespace sky {
+namespace {
+// The game's timed sequences keep their frames under this size; their first
+// frames are made at start so a battle does not make them.
+constexpr std::size_t kPrimedSequenceFrameBytes = 512;
+}  // namespace
 
 std::filesystem::path DefaultDataDirectory() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "skyturret";
@@ -93,6 +98,8 @@ bool GameSession::Start(std::string& error) {
     ConfigureBattleLayers(*physics);
     BuildScene(*gameWorld, *content);
     gameWorld->LoadScene();
+    gameWorld->pools().WakeAll();
+    PrimeSequenceFrames(kPrimedSequenceFrameBytes);
     return true;
 }
 

@@ -137,7 +137,7 @@ void Enemy::TurnTowardsPlayer(float stepSec) {
 bool Enemy::GetDmg(float _amount) {
     if (destroyed) return false;
     const float a = std::clamp(_amount - armor, 1.0f, 200.0f);
-    Debug::Log("Hit Enemy: " + std::to_string(a));
+    Debug::Logf("Hit Enemy: {}", a);
     if (myHp && myHp->node().activeSelf()) myHp->ChangeHP((hp - a) / maxHP);
     return FlyUnit::GetDmg(a);
 }

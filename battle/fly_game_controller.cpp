@@ -97,7 +97,7 @@ void FlyGame_Controller::SpawnEnemy() {
     spawnedCount += 1;
     const int n = spawnedCount;
     const int id = PoolForSpawn(n);
-    Debug::Log("spawnID: " + std::to_string(id) + " / spawnCount: " + std::to_string(n));
+    Debug::Logf("spawnID: {} / spawnCount: {}", id, n);
     Point_Controller& spawn = *points[static_cast<size_t>(freePoints[static_cast<size_t>(Random::Range(0, static_cast<int>(freePoints.size())))])];
     spawn.status = true;
 

@@ -17,7 +17,7 @@ bool FlyUnit::GetDmg(float _amount) {
 void FlyUnit::DestroyAirCraft() {
     destroyed = true;
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->AddKilledEnemy(maxHP);
-    Debug::Log("Destroy: " + node().name);
+    Debug::Logf("Destroy: {}", node().name);
 }
 
 }  // namespace sky

@@ -97,7 +97,7 @@ void PlayerFly_Controller::AutoPilot(float stepSec) {
     if (timerBot <= 2.0f) return;
     foundEnemies.clear();
     world().Root().GetComponentsInChildren<Enemy>(foundEnemies, /*includeInactive=*/false);
-    Debug::Log("Bot Find: " + std::to_string(foundEnemies.size()) + " Enemyes");
+    Debug::Logf("Bot Find: {} Enemyes", foundEnemies.size());
     for (Enemy* enemy : foundEnemies) enemy->GetDmg(100.0f);
     timerBot = 0.0f;
 }

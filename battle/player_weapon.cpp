@@ -135,11 +135,11 @@ void PlayerFly_Controller::Scoping() {
 // ---------------------------------------------------------------- damage and destruction
 
 bool PlayerFly_Controller::GetDmg(float _amount) {
-    Debug::Log("Incom Dmg: " + std::to_string(_amount));
+    Debug::Logf("Incom Dmg: {}", _amount);
     // Armor is the percentage of damage stopped; every hit costs at least 0.5
     // and at most 100 hit points.
     const float taken = std::clamp(_amount - _amount / 100.0f * armor, 0.5f, 100.0f);
-    Debug::Log("After Armor: " + std::to_string(taken));
+    Debug::Logf("After Armor: {}", taken);
     if (destroyed) return true;
     if (hp > 0.0f) {
         hp -= taken;

@@ -17,6 +17,7 @@ WorldCanvas_Controller* WorldCanvas_Controller::init = nullptr;
 
 void WorldCanvas_Controller::Awake() {
     init = this;
+    myTanksTransforms.reserve(512);  // a long battle's registrations, without growing
     if (gameCam) camTransform = &gameCam->node();
 }
 

@@ -86,6 +86,7 @@ void BM_FullLoadFrame(benchmark::State& state) {
         KeepFullLoad(*session);
         state.ResumeTiming();
     }
+    // Seconds per frame over the budget, as a percentage.
     state.counters["budget_pct"] = benchmark::Counter(kFrameBudgetSec / 100.0,
                                                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     session.reset();

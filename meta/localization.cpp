@@ -282,7 +282,7 @@ void Localization::loadLocalizationFile(const std::string& file) {
     if (!languageChosen && _langCode == UNDEFINED) _langCode = converSystemLangToCode();
     if (!isLangExists(_langCode)) {
         _langCode = LocalizationSettings::DEFAULT_LANGUAGE;
-        Debug::LogWarning("Language with code " + _langCode + " not found. Default Language will be used");
+        Debug::LogWarningf("Language with code {} not found. Default Language will be used", _langCode);
     }
     const std::string path = LocalizationSettings::GENERAL_PATH + _langCode + "/" + file;
     auto text = Resources::LoadText(path);

@@ -25,7 +25,7 @@ void Mission_Btn_Controller::UpdateSingle() {
     for (const Quest& quest : gui->myMissions->myQuests)
         if (quest.active && quest.progress >= quest.count) ++count;
     if (count > 0) {
-        Debug::Log("Complite Quests " + std::to_string(count));
+        Debug::Logf("Complite Quests {}", count);
         if (myAnim) myAnim->SetActive(true);
         if (countTxt) countTxt->SetText(std::to_string(count));
     } else {

@@ -8,6 +8,8 @@
 // Threading: main loop only. Lines go to standard error unless a sink is set.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,21 @@ public:
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
+
+    // Formatted lines ("Hit Enemy: {}"), put together only when they will be
+    // emitted: a switched-off log costs a frame nothing.
+    template <class... Args>
+    static void Logf(fmt::format_string<Args...> format, Args&&... args) {
+        if (IsEnabled()) Write(LogLevel::Info, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    static void LogWarningf(fmt::format_string<Args...> format, Args&&... args) {
+        if (IsEnabled()) Write(LogLevel::Warning, fmt::format(format, std::forward<Args>(args)...));
+    }
+    template <class... Args>
+    static void LogErrorf(fmt::format_string<Args...> format, Args&&... args) {
+        if (IsEnabled()) Write(LogLevel::Error, fmt::format(format, std::forward<Args>(args)...));
+    }
 
     // The game's switch. Off means nothing is emitted unless forced.
     static void SetEnabled(bool enabled);

@@ -273,31 +273,33 @@ void PathSystem::Unregister(PathAnimation& path) { paths.Remove(path); }
 // ---------------------------------------------------------------- PathTween
 
 Tween PathTween(Node& node, std::vector<glm::vec3> worldPoints, PathOptions options) {
-    struct State {
+    // The path is laid when the tween first runs, from where the node stands
+    // then.
+    struct Driver {
         NodeRef node;
         std::vector<glm::vec3> points;
         int resolution;
         bool orientToPath;
         CatmullRomPath path;
+        void Begin() {
+            Node* target = node.Get();
+            if (!target) return;
+            std::vector<glm::vec3> all;
+            all.reserve(points.size() + 1);
+            all.push_back(target->Position());
+            all.insert(all.end(), points.begin(), points.end());
+            path = CatmullRomPath(std::move(all), /*closed=*/false, resolution);
+        }
+        void Apply(float t) {
+            Node* target = node.Get();
+            if (!target || path.Empty()) return;
+            target->SetPosition(path.PointAt(t));
+            if (orientToPath) target->SetRotation(LookRotation(path.DirectionAt(t), kWorldUp));
+        }
+        void NextLoop() {}
     };
-    auto state = std::make_shared<State>(State{node.Ref(), std::move(worldPoints), options.resolution, options.orientToPath, {}});
-    TweenDriver driver;
-    driver.begin = [state] {
-        Node* target = state->node.Get();
-        if (!target) return;
-        std::vector<glm::vec3> all;
-        all.reserve(state->points.size() + 1);
-        all.push_back(target->Position());
-        all.insert(all.end(), state->points.begin(), state->points.end());
-        state->path = CatmullRomPath(std::move(all), /*closed=*/false, state->resolution);
-    };
-    driver.apply = [state](float t) {
-        Node* target = state->node.Get();
-        if (!target || state->path.Empty()) return;
-        target->SetPosition(state->path.PointAt(t));
-        if (state->orientToPath) target->SetRotation(LookRotation(state->path.DirectionAt(t), kWorldUp));
-    };
-    Tween tween = Tweens::Custom(std::move(driver), options.durationSec);
+    Tween tween = Tweens::Custom(Driver{node.Ref(), std::move(worldPoints), options.resolution, options.orientToPath, {}},
+                                 options.durationSec);
     tween.SetEase(options.ease).SetLink(node);
     return tween;
 }

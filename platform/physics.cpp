@@ -475,7 +475,7 @@ void PhysicsWorld::Impl::Join(Collider::Handle& h) {
     h.ownActive = false;
     Park(*h.object, h.id);
     dynamics.addRigidBody(h.object.get(), 0, 0);
-    h.object->forceActivationState(DISABLE_SIMULATION);
+    h.object->forceActivationState(ISLAND_SLEEPING);
 }
 
 void PhysicsWorld::Impl::Leave(Collider::Handle& h) {
@@ -503,7 +503,7 @@ void PhysicsWorld::Impl::Join(Rigidbody::Handle& b) {
     Park(*b.object, nextId++);
     b.parkingSlot = nextId - 1;
     dynamics.addRigidBody(b.object.get(), 0, 0);
-    b.object->forceActivationState(DISABLE_SIMULATION);
+    b.object->forceActivationState(ISLAND_SLEEPING);
     ApplyBodyParams(b, true);
 }
 
@@ -552,7 +552,11 @@ void PhysicsWorld::Impl::ApplyColliderFilter(Collider::Handle& h) {
     bool collides = h.ownActive && !h.owner->isTrigger;
     const Node& node = h.owner->node();
     SetFilter(*h.object, collides ? GroupOf(node) : 0, collides ? MaskOf(node) : 0);
-    int activation = collides ? DISABLE_DEACTIVATION : DISABLE_SIMULATION;
+    // A collider out of the simulation sleeps: Bullet then skips it in the
+    // kinematic and integration passes, which would otherwise cost every
+    // step for every pooled object; it still never touches anything (its
+    // filter is empty and it is parked far away).
+    int activation = collides ? DISABLE_DEACTIVATION : ISLAND_SLEEPING;
     if (h.object->getActivationState() != activation) h.object->forceActivationState(activation);
 }
 
@@ -560,7 +564,7 @@ void PhysicsWorld::Impl::ApplyBodyFilter(Rigidbody::Handle& b) {
     bool collides = b.live && !b.members.empty();
     const Node& node = b.owner->node();
     SetFilter(*b.object, collides ? GroupOf(node) : 0, collides ? MaskOf(node) : 0);
-    int activation = b.live ? DISABLE_DEACTIVATION : DISABLE_SIMULATION;
+    int activation = b.live ? DISABLE_DEACTIVATION : ISLAND_SLEEPING;
     if (b.object->getActivationState() != activation) b.object->forceActivationState(activation);
 }
 

@@ -110,6 +110,15 @@ std::vector<int> Pools::Ids() const {
     return ids;
 }
 
+void Pools::WakeAll() {
+    for (auto& [id, pool] : pools)
+        for (Node* object : pool.idle) {
+            if (object->activeSelf()) continue;
+            object->SetActive(true);
+            object->SetActive(false);
+        }
+}
+
 void Pools::ReturnAll(int id) {
     auto it = pools.find(id);
     if (it == pools.end()) return;

@@ -52,6 +52,11 @@ public:
     // Every handed-out object goes back (end of a battle, tests).
     void ReturnAll(int id);
 
+    // Wakes every idle object once (activated and deactivated again), so
+    // their first use in a battle does not run Awake and make what Awake
+    // makes. Call after the scene has loaded.
+    void WakeAll();
+
 private:
     struct Pool {
         Node* container = nullptr;

@@ -154,6 +154,9 @@ public:
     Node* GetChild(int index) const;
     Node& AddChild(std::unique_ptr<Node> child);
     Node& CreateChild(std::string childName);
+    // Room for `count` children, so nodes that objects come and go under
+    // (spawn points, pools) never grow while a battle runs.
+    void ReserveChildren(int count) { childNodes.reserve(static_cast<size_t>(count)); }
     void SetParent(Node* newParent, bool worldPositionStays = true);
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);

@@ -13,17 +13,21 @@ namespace sky {
 namespace {
 
 // Coroutine frames of up to kLargestClass bytes are recycled in classes of
-// kClassBytes; larger ones go to the general heap.
+// kClassBytes; larger ones go to the general heap. A class that runs dry gets
+// a chunk of kFramesPerChunk frames at once, so a game that runs more
+// sequences at a time than ever before allocates once per chunk, not once
+// per sequence.
 constexpr std::size_t kClassBytes = 64;
 constexpr std::size_t kLargestClass = 4096;
 constexpr std::size_t kClassCount = kLargestClass / kClassBytes;
+constexpr std::size_t kFramesPerChunk = 64;
 
 struct FrameFreeLists {
     std::array<std::vector<void*>, kClassCount> lists;
+    std::vector<void*> chunks;
     std::size_t live = 0;
     ~FrameFreeLists() {
-        for (auto& list : lists)
-            for (void* frame : list) ::operator delete(frame);
+        for (void* chunk : chunks) ::operator delete(chunk);
     }
 };
 
@@ -34,19 +38,35 @@ FrameFreeLists& FreeLists() {
 
 std::size_t ClassOf(std::size_t size) { return (size + kClassBytes - 1) / kClassBytes - 1; }
 
+void Refill(FrameFreeLists& lists, std::size_t sizeClass) {
+    const std::size_t frameBytes = (sizeClass + 1) * kClassBytes;
+    auto* chunk = static_cast<unsigned char*>(::operator new(frameBytes * kFramesPerChunk));
+    lists.chunks.push_back(chunk);
+    auto& list = lists.lists[sizeClass];
+    // Room for every frame of the class, handed out or not, so that giving
+    // one back never grows the list.
+    list.reserve(list.capacity() + kFramesPerChunk);
+    for (std::size_t i = 0; i < kFramesPerChunk; ++i) list.push_back(chunk + i * frameBytes);
+}
+
 }  // namespace
 
 void* AllocateSequenceFrame(std::size_t size) {
     auto& lists = FreeLists();
     ++lists.live;
     if (size > kLargestClass) return ::operator new(size);
-    auto& list = lists.lists[ClassOf(size)];
-    if (!list.empty()) {
-        void* frame = list.back();
-        list.pop_back();
-        return frame;
-    }
-    return ::operator new((ClassOf(size) + 1) * kClassBytes);
+    const std::size_t sizeClass = ClassOf(size);
+    auto& list = lists.lists[sizeClass];
+    if (list.empty()) Refill(lists, sizeClass);
+    void* frame = list.back();
+    list.pop_back();
+    return frame;
+}
+
+void PrimeSequenceFrames(std::size_t largestBytes) {
+    auto& lists = FreeLists();
+    for (std::size_t sizeClass = 0; sizeClass < kClassCount && sizeClass * kClassBytes < largestBytes; ++sizeClass)
+        if (lists.lists[sizeClass].empty()) Refill(lists, sizeClass);
 }
 
 void FreeSequenceFrame(void* frame, std::size_t size) {

@@ -52,6 +52,9 @@ void* AllocateSequenceFrame(std::size_t size);
 void FreeSequenceFrame(void* frame, std::size_t size);
 // Frames handed out and not yet returned (tests and benchmarks).
 std::size_t LiveSequenceFrames();
+// Makes a first chunk of frames for every size class up to `largestBytes`,
+// so the first sequences of a battle do not allocate either.
+void PrimeSequenceFrames(std::size_t largestBytes);
 
 class [[nodiscard]] Sequence {
 public:

@@ -79,12 +79,12 @@ Tween& Tween::SetLink(const Node& node) {
     return *this;
 }
 
-Tween& Tween::OnUpdate(std::function<void()> fn) {
+Tween& Tween::OnUpdate(TweenCallback fn) {
     if (auto* slot = runner ? runner->Get(index, generation) : nullptr) slot->onUpdate = std::move(fn);
     return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> fn) {
+Tween& Tween::OnComplete(TweenCallback fn) {
     if (auto* slot = runner ? runner->Get(index, generation) : nullptr) slot->onComplete = std::move(fn);
     return *this;
 }
@@ -97,53 +97,65 @@ float Tween::ElapsedFraction() const {
 
 // ---------------------------------------------------------------- TweenRunner
 
+TweenRunner::~TweenRunner() { KillAll(); }
+
 TweenRunner::Slot* TweenRunner::Get(std::uint32_t i, std::uint32_t generation) {
     if (i >= slots.size()) return nullptr;
-    Slot& slot = slots[i];
+    Slot& slot = *slots[i];
     return slot.active && slot.generation == generation ? &slot : nullptr;
 }
 
-Tween TweenRunner::Start(TweenDriver driver, float durationSec, long long frame) {
-    std::uint32_t i;
+TweenRunner::Slot& TweenRunner::Acquire(std::uint32_t& index) {
     if (!freeSlots.empty()) {
-        i = freeSlots.back();
+        index = freeSlots.back();
         freeSlots.pop_back();
     } else {
-        i = static_cast<std::uint32_t>(slots.size());
-        slots.emplace_back();
+        index = static_cast<std::uint32_t>(slots.size());
+        slots.push_back(std::make_unique<Slot>());
     }
-    Slot& slot = slots[i];
-    std::uint32_t generation = slot.generation;
-    slot = Slot{};
-    slot.generation = generation;
+    return *slots[index];
+}
+
+Tween TweenRunner::Activate(std::uint32_t i, float durationSec, long long frame) {
+    Slot& slot = *slots[i];
     slot.active = true;
-    slot.driver = std::move(driver);
+    slot.begun = false;
+    slot.onUpdate.Reset();
+    slot.onComplete.Reset();
+    slot.link = NodeRef();
+    slot.linked = false;
     slot.durationSec = durationSec > 0.0f ? durationSec : 0.0;
+    slot.elapsedSec = 0.0;
+    slot.delaySec = 0.0;
     slot.createdFrame = frame;
+    slot.ease = kDefaultEase;
+    slot.loopsLeft = 1;
+    slot.loopType = LoopType::Restart;
     ++activeCount;
-    return Tween(this, i, generation);
+    return Tween(this, i, slot.generation);
 }
 
 void TweenRunner::ApplyAt(Slot& slot, double elapsedSec) {
     if (!slot.begun) {
         slot.begun = true;
-        if (slot.driver.begin) slot.driver.begin();
+        slot.ops->begin(slot.driver);
     }
     double fraction = slot.durationSec > 0.0 ? std::min(1.0, elapsedSec / slot.durationSec) : 1.0;
-    if (slot.driver.apply) slot.driver.apply(fraction >= 1.0 ? 1.0f : Evaluate(slot.ease, static_cast<float>(fraction)));
+    slot.ops->apply(slot.driver, fraction >= 1.0 ? 1.0f : Evaluate(slot.ease, static_cast<float>(fraction)));
 }
 
 void TweenRunner::Finish(std::uint32_t i, bool runCallbacks) {
-    Slot& slot = slots[i];
+    Slot& slot = *slots[i];
     if (!slot.active) return;
     // The slot is released before the callbacks run, so a callback may start
     // new tweens (which may reuse it) or touch this one's handle safely.
-    auto onUpdate = std::move(slot.onUpdate);
-    auto onComplete = std::move(slot.onComplete);
+    TweenCallback onUpdate = std::move(slot.onUpdate);
+    TweenCallback onComplete = std::move(slot.onComplete);
     slot.active = false;
     ++slot.generation;
-    slot.driver = {};
-    slot.link = {};
+    slot.ops->destroy(slot.driver);
+    slot.ops = nullptr;
+    slot.link = NodeRef();
     freeSlots.push_back(i);
     --activeCount;
     if (runCallbacks) {
@@ -158,133 +170,61 @@ void TweenRunner::Step(const GameTime& time) {
     // Tweens started during this pass are not advanced until the next frame.
     const std::size_t count = slots.size();
     for (std::uint32_t i = 0; i < count; ++i) {
-        Slot* slot = &slots[i];
-        if (!slot->active || slot->createdFrame >= frame) continue;
-        if (slot->linked && !slot->link) {
+        Slot& slot = *slots[i];
+        if (!slot.active || slot.createdFrame >= frame) continue;
+        if (slot.linked && !slot.link) {
             Finish(i, false);
             continue;
         }
         double advance = step;
-        if (slot->delaySec > 0.0) {
-            slot->delaySec -= advance;
-            if (slot->delaySec > kTimeEpsilonSec) continue;
-            advance = -slot->delaySec;
-            slot->delaySec = 0.0;
+        if (slot.delaySec > 0.0) {
+            slot.delaySec -= advance;
+            if (slot.delaySec > kTimeEpsilonSec) continue;
+            advance = -slot.delaySec;
+            slot.delaySec = 0.0;
         }
-        slot->elapsedSec += advance;
-        const std::uint32_t generation = slot->generation;
-        if (slot->elapsedSec + kTimeEpsilonSec < slot->durationSec) {
-            ApplyAt(*slot, slot->elapsedSec);
-            slot = Get(i, generation);  // the setter may have started tweens
-            if (!slot) continue;
-            if (slot->onUpdate) {
-                auto onUpdate = slot->onUpdate;  // the callback may kill this tween
-                onUpdate();
-            }
+        slot.elapsedSec += advance;
+        const std::uint32_t generation = slot.generation;
+        if (slot.elapsedSec + kTimeEpsilonSec < slot.durationSec) {
+            ApplyAt(slot, slot.elapsedSec);
+            if (!Get(i, generation)) continue;  // the setter ended it
+            if (slot.onUpdate) slot.onUpdate();
             continue;
         }
         // The loop is over.
-        ApplyAt(*slot, slot->durationSec);
-        slot = Get(i, generation);
-        if (!slot) continue;
-        if (slot->loopsLeft > 0) --slot->loopsLeft;
-        if (slot->loopsLeft == 0) {
+        ApplyAt(slot, slot.durationSec);
+        if (!Get(i, generation)) continue;
+        if (slot.loopsLeft > 0) --slot.loopsLeft;
+        if (slot.loopsLeft == 0) {
             Finish(i, true);
             continue;
         }
-        if (slot->onUpdate) {
-            auto onUpdate = slot->onUpdate;
-            onUpdate();
-            slot = Get(i, generation);
-            if (!slot) continue;
+        if (slot.onUpdate) {
+            slot.onUpdate();
+            if (!Get(i, generation)) continue;
         }
-        double overshoot = slot->elapsedSec - slot->durationSec;
-        slot->elapsedSec = overshoot > 0.0 ? overshoot : 0.0;
-        if (slot->loopType == LoopType::Incremental && slot->driver.nextLoop) slot->driver.nextLoop();
+        const double overshoot = slot.elapsedSec - slot.durationSec;
+        slot.elapsedSec = overshoot > 0.0 ? overshoot : 0.0;
+        if (slot.loopType == LoopType::Incremental) slot.ops->nextLoop(slot.driver);
     }
 }
 
 void TweenRunner::KillAll() {
     for (std::uint32_t i = 0; i < slots.size(); ++i)
-        if (slots[i].active) Finish(i, false);
+        if (slots[i]->active) Finish(i, false);
 }
 
 std::size_t TweenRunner::ActiveCount() const { return activeCount; }
 
-// ---------------------------------------------------------------- Tweens
+namespace tween_detail {
 
-namespace {
-
-template <class T, class Lerp>
-Tween StartValueTween(std::function<T()> get, std::function<void(T)> set, T end, float durationSec, Lerp lerp) {
+TweenRunner* CurrentRunner(long long& frame) {
     World* world = World::Current();
-    if (!world) return Tween();
-    struct State {
-        std::function<T()> get;
-        std::function<void(T)> set;
-        T start{};
-        T end{};
-    };
-    auto state = std::make_shared<State>(State{std::move(get), std::move(set), T{}, end});
-    TweenDriver driver;
-    driver.begin = [state] { state->start = state->get(); };
-    driver.apply = [state, lerp](float t) { state->set(lerp(state->start, state->end, t)); };
-    driver.nextLoop = [state] {
-        T change = state->end - state->start;
-        state->start = state->end;
-        state->end = state->end + change;
-    };
-    return world->tweens().Start(std::move(driver), durationSec, world->time().FrameCount());
+    if (!world) return nullptr;
+    frame = world->time().FrameCount();
+    return &world->tweens();
 }
 
-}  // namespace
-
-Tween Tweens::To(std::function<float()> get, std::function<void(float)> set, float end, float durationSec) {
-    return StartValueTween<float>(std::move(get), std::move(set), end, durationSec,
-                                  [](float a, float b, float t) { return a + (b - a) * t; });
-}
-
-Tween Tweens::To(std::function<int()> get, std::function<void(int)> set, int end, float durationSec) {
-    return StartValueTween<int>(std::move(get), std::move(set), end, durationSec, [](int a, int b, float t) {
-        return static_cast<int>(std::lround(static_cast<double>(a) + (static_cast<double>(b) - a) * t));
-    });
-}
-
-Tween Tweens::To(std::function<glm::vec2()> get, std::function<void(glm::vec2)> set, glm::vec2 end, float durationSec) {
-    return StartValueTween<glm::vec2>(std::move(get), std::move(set), end, durationSec,
-                                      [](glm::vec2 a, glm::vec2 b, float t) { return a + (b - a) * t; });
-}
-
-Tween Tweens::To(std::function<glm::vec3()> get, std::function<void(glm::vec3)> set, glm::vec3 end, float durationSec) {
-    return StartValueTween<glm::vec3>(std::move(get), std::move(set), end, durationSec,
-                                      [](glm::vec3 a, glm::vec3 b, float t) { return a + (b - a) * t; });
-}
-
-Tween Tweens::To(std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, glm::vec4 end, float durationSec) {
-    return StartValueTween<glm::vec4>(std::move(get), std::move(set), end, durationSec,
-                                      [](glm::vec4 a, glm::vec4 b, float t) { return a + (b - a) * t; });
-}
-
-Tween Tweens::ToRotation(std::function<glm::quat()> get, std::function<void(glm::quat)> set, glm::quat end, float durationSec) {
-    World* world = World::Current();
-    if (!world) return Tween();
-    struct State {
-        std::function<glm::quat()> get;
-        std::function<void(glm::quat)> set;
-        glm::quat start{1, 0, 0, 0};
-        glm::quat end{1, 0, 0, 0};
-    };
-    auto state = std::make_shared<State>(State{std::move(get), std::move(set), {}, end});
-    TweenDriver driver;
-    driver.begin = [state] { state->start = state->get(); };
-    driver.apply = [state](float t) { state->set(glm::slerp(state->start, state->end, t)); };
-    return world->tweens().Start(std::move(driver), durationSec, world->time().FrameCount());
-}
-
-Tween Tweens::Custom(TweenDriver driver, float durationSec) {
-    World* world = World::Current();
-    if (!world) return Tween();
-    return world->tweens().Start(std::move(driver), durationSec, world->time().FrameCount());
-}
+}  // namespace tween_detail
 
 }  // namespace sky

@@ -35,8 +35,7 @@ void EndGameMenu::Activate(float _kill, float _dmgD, float _sCount, float _hCoun
     koeffecient = std::clamp(perShot, 0.1f, 10.0f);
     killCount = _kill;
     const float exp = hitRatio * ((koeffecient * 50.0f) * _kill);
-    Debug::Log("koeffecient" + std::to_string(koeffecient) + " expAdd: " + std::to_string(exp) +
-               " shootCount = " + std::to_string(_sCount) + "\n HitCount = " + std::to_string(_hCount));
+    Debug::Logf("koeffecient{} expAdd: {} shootCount = {}\n HitCount = {}", koeffecient, exp, _sCount, _hCount);
     StartSequence(AnimatePanel(exp, _kill, hitRatio * 100.0f));
     if (Game_Services::init) Game_Services::init->PostScore(static_cast<int>(_kill));
 }
@@ -88,8 +87,7 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
 }
 
 Sequence EndGameMenu::LineMove(int count, float ostatok, float expStart, int expOst) {
-    Debug::Log("Count: " + std::to_string(count) + " / Ostatok: " + std::to_string(ostatok) + " \n Exp Start: " +
-               std::to_string(expStart) + " / ExpOst: " + std::to_string(expOst));
+    Debug::Logf("Count: {} / Ostatok: {} \n Exp Start: {} / ExpOst: {}", count, ostatok, expStart, expOst);
     if (playerLevelImg) playerLevelImg->SetValue(expStart);
     Tweens::To([this] { return fakeExp; }, [this](float value) { fakeExp = value; }, static_cast<float>(expOst),
                std::max(static_cast<float>(count) + ostatok, 1.0f))
@@ -117,7 +115,7 @@ void EndGameMenu::UpdateUI() {
 
 Sequence EndGameMenu::BoxesEndGame(float _exp) {
     std::vector<int> rewards;
-    Debug::Log("Kill Count: " + std::to_string(killCount) + " / Expirience: " + std::to_string(_exp));
+    Debug::Logf("Kill Count: {} / Expirience: {}", killCount, _exp);
     FlyGUI* gui = FlyGUI::init;
     if (!(_exp > 0.0f) || !gui || !gui->myData) co_return;
     Game_Data& data = *gui->myData;
@@ -126,30 +124,30 @@ Sequence EndGameMenu::BoxesEndGame(float _exp) {
     const int m = static_cast<int>(Random::Range(100.0f, killCount * static_cast<float>(moneyFactor)));
     rewards.push_back(m);
     data.money += m;
-    Debug::Log("Add Money: " + std::to_string(m));
+    Debug::Logf("Add Money: {}", m);
 
     const float goldFactor = Random::Range(0.0f, 1.0f);
     const int g = static_cast<int>(Random::Range(1.0f, killCount * goldFactor));
     rewards.push_back(g);
     data.gold += g;
-    Debug::Log("Add Gold: " + std::to_string(g));
+    Debug::Logf("Add Gold: {}", g);
 
     const int s = std::clamp(static_cast<int>(Random::Range(1.0f, _exp * 0.002f)), 1, 5);
     rewards.push_back(s);
     data.myBoxes[0] += s;
-    Debug::Log("Add Small Bosex: " + std::to_string(s));
+    Debug::Logf("Add Small Bosex: {}", s);
     if (gui->warehouseDot) gui->warehouseDot->SetActive(true);
     if (_exp >= 2000.0f) {
         const int d = std::clamp(static_cast<int>(Random::Range(1.0f, _exp * 0.0002f)), 1, 3);
         rewards.push_back(d);
         data.myBoxes[1] += d;
-        Debug::Log("Add Med Bosex: " + std::to_string(d));
+        Debug::Logf("Add Med Bosex: {}", d);
     }
     if (_exp >= 10000.0f) {
         const int b = std::clamp(static_cast<int>(Random::Range(1.0f, _exp * 0.00002f)), 1, 2);
         rewards.push_back(b);
         data.myBoxes[2] += b;
-        Debug::Log("Add Big Bosex: " + std::to_string(b));
+        Debug::Logf("Add Big Bosex: {}", b);
     }
     payout.money = m;
     payout.gold = g;

@@ -218,6 +218,9 @@ void BuildPlayer(Node& aircraft, const GameContent& content, PlayerFly_Controlle
     const PlayerDef& def = battle.player;
     BuiltModel built;
     built.root = &BuildModelNode(aircraft, battle.models.at(def.model), kLayerPlayer, built);
+    // Impact effects attach to the aircraft and to the parts they strike.
+    aircraft.ReserveChildren(32);
+    for (Node* part : built.tagged) part->ReserveChildren(32);
     player.gun = built.First("gun");
     player.weaponTr = built.First("weaponTr");
     player.weaponMo = built.First("weaponMo");
@@ -298,6 +301,7 @@ void BuildPlayer(Node& aircraft, const GameContent& content, PlayerFly_Controlle
 void BuildSpawnPoints(Node& root, const BattleContent& battle, FlyGame_Controller& controller) {
     for (const SpawnPointDef& def : battle.spawnPoints) {
         Node& point = root.CreateChild(def.name);
+        point.ReserveChildren(8);  // the enemies that ride it, one after another
         point.localPosition = def.path.front();
         auto& spawn = point.AddComponent<Point_Controller>();
         spawn.perpendikula = def.perpendikula;
@@ -365,6 +369,7 @@ BuiltModel BuildModel(Node& parent, const ModelNode& model, int colliderLayer) {
 void BuildBattle(World& world, const GameContent& content, FlyGUI& gui) {
     const BattleContent& battle = content.battle;
     Node& root = world.Root();
+    root.ReserveChildren(128);  // enemies that leave their points stand at the root
 
     // Cameras: the rendering camera follows the live shot.
     Node* cameraNode = root.Find("MainCamera");

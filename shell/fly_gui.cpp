@@ -54,7 +54,7 @@ void FlyGUI::OnDestroy() {
 const Picture* FlyGUI::getPlayerAvatarByID(int id) {
     if (playerAvatars.empty()) return nullptr;
     id = std::clamp(id, 0, static_cast<int>(playerAvatars.size()) - 1);
-    Debug::LogError("Get Avatar : " + std::to_string(id));
+    Debug::LogErrorf("Get Avatar : {}", id);
     return playerAvatars[static_cast<size_t>(id)];
 }
 

@@ -159,8 +159,8 @@ protected:
 
 private:
     Sequence Boot();
-    void LoadingStep(float barValue, const std::string& textKey);
-    Tween TweenLoadingBar(float barValue, const std::string& textKey);
+    void LoadingStep(float barValue, const char* textKey);  // a key of the tables, a literal
+    Tween TweenLoadingBar(float barValue, const char* textKey);
     void ExposeOperations();
     // Stores a record text that cannot be read under a kept-aside key, so the
     // new record does not overwrite it.

@@ -30,7 +30,7 @@
 
 namespace sky {
 
-Tween FlyGUI::TweenLoadingBar(float barValue, const std::string& textKey) {
+Tween FlyGUI::TweenLoadingBar(float barValue, const char* textKey) {
     return Tweens::To([this] { return loadingBar ? loadingBar->Value() : 0.0f; },
                       [this](float value) {
                           if (loadingBar) loadingBar->SetValue(value);
@@ -44,7 +44,7 @@ Tween FlyGUI::TweenLoadingBar(float barValue, const std::string& textKey) {
         });
 }
 
-void FlyGUI::LoadingStep(float barValue, const std::string& textKey) {
+void FlyGUI::LoadingStep(float barValue, const char* textKey) {
     lTween.Complete();  // a finished tween ignores this
     lTween = TweenLoadingBar(barValue, textKey);
 }
@@ -116,7 +116,7 @@ Sequence FlyGUI::Boot() {
     // device's language: refresh the ones on screen, so the menu opens in the
     // player's language.
     Localization::setLanguageCode(mySettings->lang);
-    Debug::Log("My Lang; " + Localization::langCode());
+    Debug::Logf("My Lang; {}", Localization::langCode());
     Localization_Tmp::RefreshActive(node().world(), /*immediately=*/true);
 
     // 11: the counters count up from what they show (0 after launch).

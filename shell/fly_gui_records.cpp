@@ -60,7 +60,7 @@ void FlyGUI::SavePlayers(int _id) {
         return;
     }
     PlayerPrefs::SetString(PlayerKey(_id), ToJsonText(*myPlayers[static_cast<size_t>(_id)]));
-    Debug::Log("Save Player N: " + std::to_string(_id));
+    Debug::Logf("Save Player N: {}", _id);
     PlayerPrefs::Save();
 }
 
