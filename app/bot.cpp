@@ -58,7 +58,8 @@ void BotGunner::Think() {
     const std::string screen = session.Screen();
     switch (phase) {
         case Phase::Menu:
-            if (screen == "mainMenu" && session.MenuReady() && TapPath(session.world(), "Canvas/mainMenu/gameBtn")) {
+            if (screen == "mainMenu" && FlyGUI::init && FlyGUI::init->BootFinished() &&
+                TapPath(session.world(), "Canvas/mainMenu/gameBtn")) {
                 phase = Phase::Battle;
                 battleStartSec = session.world().time().Now();
             }

@@ -14,13 +14,7 @@ void Bomber::Update() {
         if (model) model->localRotation = model->localRotation * spin;
     if (!point) return;
     const float step = Time::DeltaTime();
-    if (!onPosition) {
-        if (glm::distance(node().Position(), point->Position()) < 1.0f) {
-            node().SetParent(point, /*worldPositionStays=*/true);
-            onPosition = true;
-        }
-        MoveTowardsPoint(step);
-    }
+    if (!onPosition) ApproachPoint(step, /*rideAtHalfSpeed=*/false);
     TurnTowardsPlayer(step);
 }
 

@@ -103,15 +103,23 @@ Point_Controller* Enemy::PointController() const { return point ? point->GetComp
 void Enemy::Update() {
     if (destroyed || !point || lookTOPath) return;
     const float step = Time::DeltaTime();
-    if (!onPosition) {
-        if (glm::distance(node().Position(), point->Position()) < 1.0f) {
-            node().SetParent(point, /*worldPositionStays=*/true);
-            if (auto* path = point->GetComponent<PathAnimation>()) path->timeScale = speed * 0.5f;
-            onPosition = true;
-        }
-        MoveTowardsPoint(step);
-    }
+    if (!onPosition) ApproachPoint(step, /*rideAtHalfSpeed=*/true);
     TurnTowardsPlayer(step);
+}
+
+void Enemy::ApproachPoint(float stepSec, bool rideAtHalfSpeed) {
+    auto attach = [&] {
+        node().SetParent(point, /*worldPositionStays=*/true);
+        if (rideAtHalfSpeed)
+            if (auto* path = point->GetComponent<PathAnimation>()) path->timeScale = speed * 0.5f;
+        onPosition = true;
+    };
+    if (glm::distance(node().Position(), point->Position()) < 1.0f) attach();
+    MoveTowardsPoint(stepSec);
+    // A point that moves more than a unit a frame (a low frame rate, a point
+    // left running by an earlier rider) would never pass the check above
+    // though the aircraft reaches it every frame: reaching it counts too.
+    if (!onPosition && glm::distance(node().Position(), point->Position()) < 1.0f) attach();
 }
 
 void Enemy::MoveTowardsPoint(float stepSec) {

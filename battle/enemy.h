@@ -110,6 +110,8 @@ protected:
     void RecycleAttachedEffects();
     void TurnTowardsPlayer(float stepSec);
     void MoveTowardsPoint(float stepSec);
+    // Flies towards the point and attaches to it once there.
+    void ApproachPoint(float stepSec, bool rideAtHalfSpeed);
     void WingBreak(int first, float side, const char* clip);
     Sequence PropellerSpin();
     Sequence BreakWintAnim();

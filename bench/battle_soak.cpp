@@ -4,7 +4,10 @@
 // memory; at the end a line comparing the 10th battle with the last. Pooled
 // objects and memory must stay flat from the 10th battle on.
 //
-//   battle_soak [battles=200] [seed=1]
+//   battle_soak [battles=200] [seed=1] [stepSec=1/60]
+//
+// In the sanitizer build a larger step (0.05) keeps 200 battles to minutes;
+// the battles are as real, only at 20 frames per second.
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +38,7 @@ long ResidentKiB() {
 int main(int argc, char** argv) {
     const int battles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    const float stepSec = argc > 3 ? std::strtof(argv[3], nullptr) : 1.0f / 60.0f;
     sky::Debug::SetSink([](sky::LogLevel, std::string_view) {});
 
     auto data = std::filesystem::temp_directory_path() / ("skyturret-soak-" + std::to_string(getpid()));
@@ -44,6 +48,7 @@ int main(int argc, char** argv) {
     options.seed = seed;
     options.language = sky::SystemLanguage::English;
     options.deviceId = "soakrun0001";
+    options.stepSec = stepSec > 0.0f && stepSec <= 0.1f ? stepSec : 1.0f / 60.0f;
     sky::GameSession session(options);
     std::string error;
     if (!session.Start(error) || !session.RunUntilMenu()) {

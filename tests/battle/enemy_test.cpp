@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "battle/aviation_testing.h"
 #include "battle/bomber.h"
 #include "battle/enemy_module.h"
 #include "battle/enemy_shell.h"
@@ -276,6 +277,61 @@ TEST_F(EnemyTest, DamageOverTimeMakesFiveToFifteenTicksOfATwentieth) {
         world().pools().Return(101, enemy.node());
     }
     EXPECT_GT(tickCounts.size(), 1u) << "the bound is drawn anew";
+}
+
+}  // namespace
+}  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST_F(EnemyTest, TheTestHarnessShowsBreaksAttacksWithAndResetsTheChosenAircraft) {
+    Node& harnessNode = world().Root().CreateChild("harness");
+    auto& harness = harnessNode.AddComponent<AviationTesting>();
+    Enemy& a = TakeEnemy(100, {0, 20, 60});
+    Enemy& b = TakeEnemy(103, {20, 20, 60});
+    WorldCanvas_Controller::init->Reset();
+    harness.myEnemy = {&a, &b};
+    Frame();
+    ASSERT_EQ(harness.myDrop.size(), 2u);
+    EXPECT_EQ(harness.myDrop[1], b.node().name);
+    harness.ValueChanget(1);
+    EXPECT_FALSE(a.node().activeSelf());
+    EXPECT_TRUE(b.node().activeSelf());
+    harness.StartAttack(true);
+    EXPECT_TRUE(b.attack);
+    harness.StartAttack(false);
+    EXPECT_FALSE(b.attack);
+    harness.DestroyRightWing();
+    EXPECT_TRUE(b.myAnim->IsPlaying("Death_RightWing"));
+    harness.ResetAviation();
+    EXPECT_FALSE(b.destroyed);
+    EXPECT_TRUE(b.myAnim->IsPlaying("Idle"));
+    EXPECT_FALSE(b.wingsParts[2]->GetComponent<Rigidbody>()->enabled()) << "the activation step put the wing back";
+}
+
+}  // namespace
+}  // namespace sky::test
+
+namespace sky::test {
+namespace {
+
+TEST_F(EnemyTest, AFighterReachesAPointThatMovesMoreThanAUnitAFrame) {
+    Enemy& enemy = TakeEnemy(100, {0, 20, 60});
+    WorldCanvas_Controller::init->Reset();
+    Node* point = enemy.point;
+    enemy.onPosition = false;
+    enemy.node().SetParent(nullptr);
+    enemy.node().SetPosition({0, 20, 30});
+    enemy.speed = 100.0f;  // 1.67 units a frame, the point 1.2
+    bool reached = false;
+    for (int i = 0; i < 120 && !reached; ++i) {
+        point->localPosition.x += 1.2f;
+        Frame();
+        reached = enemy.onPosition;
+    }
+    EXPECT_TRUE(reached) << "the fighter that catches its point every frame takes its station";
+    EXPECT_EQ(enemy.node().parent(), point);
 }
 
 }  // namespace
