@@ -1,15 +1,21 @@
 // The soak run: bot battles back to back in one process. After every battle
 // it prints one JSON line: the battle's summary, the objects the pools hold,
 // the live coroutine frames, the running tweens and the process's resident
-// memory; at the end a line comparing the 10th battle with the last. Pooled
-// objects and memory must stay flat from the 10th battle on.
+// memory and live heap; at the end a line comparing the 10th battle with the
+// last. Pooled objects and memory must stay flat from the 10th battle on.
+//
+// Under the sanitizers the resident figure climbs slowly while the sanitizer
+// fills its quarantine of freed blocks (up to 256 MB by default); the live
+// heap, the bytes the game holds, is the figure that shows a leak there.
 //
 //   battle_soak [battles=200] [seed=1] [stepSec=1/60]
 //
-// In the sanitizer build a larger step (0.05) keeps 200 battles to minutes;
-// the battles are as real, only at 20 frames per second.
+// A larger step (0.05) makes a quick check; the gun turns by a fixed angle a
+// frame, so at 20 frames per second the bot aims worse and battles are short.
+#include <malloc.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +29,12 @@
 #include "platform/sequence.h"
 #include "platform/tween.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of bytes in live blocks (g++ ships the
+// runtime without this header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
 
 long ResidentKiB() {
@@ -31,6 +43,15 @@ long ResidentKiB() {
     long resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The bytes the program holds on the heap now.
+long LiveHeapKiB() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return static_cast<long>(mallinfo2().uordblks / 1024);
+#endif
 }
 
 }  // namespace
@@ -67,7 +88,8 @@ int main(int argc, char** argv) {
                           {"pooledObjects", pooled},
                           {"liveSequenceFrames", sky::LiveSequenceFrames()},
                           {"tweens", session.world().tweens().ActiveCount()},
-                          {"residentKiB", ResidentKiB()}};
+                          {"residentKiB", ResidentKiB()},
+                          {"liveHeapKiB", LiveHeapKiB()}};
         std::cout << line.dump() << std::endl;
         if (!summary.finished) {
             std::cerr << "battle_soak: battle " << i << " did not finish\n";
@@ -79,7 +101,8 @@ int main(int argc, char** argv) {
     sky::Json report = {{"battles", battles},
                         {"pooledObjects", {tenth["pooledObjects"], last["pooledObjects"]}},
                         {"liveSequenceFrames", {tenth["liveSequenceFrames"], last["liveSequenceFrames"]}},
-                        {"residentKiB", {tenth["residentKiB"], last["residentKiB"]}}};
+                        {"residentKiB", {tenth["residentKiB"], last["residentKiB"]}},
+                        {"liveHeapKiB", {tenth["liveHeapKiB"], last["liveHeapKiB"]}}};
     std::cout << report.dump() << std::endl;
     std::filesystem::remove_all(data);
     return 0;
