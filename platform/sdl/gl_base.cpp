@@ -1,0 +1,448 @@
+#include "platform/sdl/gl_base.h"
+
+#include <epoxy/egl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace sky::gl {
+namespace {
+
+ShaderDialect gDialect = ShaderDialect::Desktop330;
+
+std::string Prefix() {
+    return gDialect == ShaderDialect::Es300 ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                            : "#version 330 core\n";
+}
+
+GLuint Compile(GLenum kind, const std::string& source, std::string& error) {
+    const std::string full = Prefix() + source;
+    GLuint shader = glCreateShader(kind);
+    const char* text = full.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetShaderInfoLog(shader, length, nullptr, log.data());
+        error = (kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+void SetShaderDialect(ShaderDialect dialect) { gDialect = dialect; }
+ShaderDialect CurrentShaderDialect() { return gDialect; }
+
+// ---------------------------------------------------------------- OffscreenContext
+
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (getPlatformDisplay) display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY) {
+        error = "no EGL display for rendering without a screen";
+        return nullptr;
+    }
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        error = "EGL could not be initialised";
+        return nullptr;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        error = "EGL has no desktop OpenGL";
+        return nullptr;
+    }
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
+                                       EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
+                                       EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    eglChooseConfig(display, configAttributes, &config, 1, &configs);
+    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context = eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT) {
+        error = "EGL could not make an OpenGL 3.3 core context";
+        eglTerminate(display);
+        return nullptr;
+    }
+    auto made = std::unique_ptr<OffscreenContext>(new OffscreenContext());
+    made->display = display;
+    made->context = context;
+    made->MakeCurrent();
+    return made;
+}
+
+OffscreenContext::~OffscreenContext() {
+    if (!display) return;
+    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context) eglDestroyContext(display, context);
+    eglTerminate(display);
+}
+
+void OffscreenContext::MakeCurrent() { eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context); }
+
+std::string OffscreenContext::Description() const {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return std::string(version ? version : "?") + " | " + (renderer ? renderer : "?");
+}
+
+// ---------------------------------------------------------------- Program
+
+Program::~Program() {
+    if (program) glDeleteProgram(program);
+}
+
+bool Program::Build(const std::string& vertexSource, const std::string& fragmentSource, std::string& error) {
+    GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, error);
+    if (!vertex) return false;
+    GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return false;
+    }
+    GLuint linked = glCreateProgram();
+    glAttachShader(linked, vertex);
+    glAttachShader(linked, fragment);
+    glLinkProgram(linked);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(linked, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint length = 0;
+        glGetProgramiv(linked, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(linked, length, nullptr, log.data());
+        error = "link: " + log;
+        glDeleteProgram(linked);
+        return false;
+    }
+    if (program) glDeleteProgram(program);
+    program = linked;
+    uniforms.clear();
+    return true;
+}
+
+void Program::Use() const { glUseProgram(program); }
+
+GLint Program::Uniform(const char* name) {
+    auto it = uniforms.find(name);
+    if (it != uniforms.end()) return it->second;
+    GLint location = glGetUniformLocation(program, name);
+    uniforms.emplace(name, location);
+    return location;
+}
+
+void Program::Set(const char* name, int value) { glUniform1i(Uniform(name), value); }
+void Program::Set(const char* name, float value) { glUniform1f(Uniform(name), value); }
+void Program::Set(const char* name, const glm::vec2& value) { glUniform2fv(Uniform(name), 1, glm::value_ptr(value)); }
+void Program::Set(const char* name, const glm::vec3& value) { glUniform3fv(Uniform(name), 1, glm::value_ptr(value)); }
+void Program::Set(const char* name, const glm::vec4& value) { glUniform4fv(Uniform(name), 1, glm::value_ptr(value)); }
+void Program::Set(const char* name, const glm::mat4& value) {
+    glUniformMatrix4fv(Uniform(name), 1, GL_FALSE, glm::value_ptr(value));
+}
+void Program::Set(const char* name, const glm::mat3& value) {
+    glUniformMatrix3fv(Uniform(name), 1, GL_FALSE, glm::value_ptr(value));
+}
+
+// ---------------------------------------------------------------- Mesh
+
+Mesh::~Mesh() { Release(); }
+
+Mesh::Mesh(Mesh&& other) noexcept { *this = std::move(other); }
+
+Mesh& Mesh::operator=(Mesh&& other) noexcept {
+    if (this != &other) {
+        Release();
+        vao = other.vao;
+        vbo = other.vbo;
+        ibo = other.ibo;
+        indexCount = other.indexCount;
+        other.vao = other.vbo = other.ibo = 0;
+        other.indexCount = 0;
+    }
+    return *this;
+}
+
+void Mesh::Release() {
+    if (ibo) glDeleteBuffers(1, &ibo);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    vao = vbo = ibo = 0;
+    indexCount = 0;
+}
+
+void Mesh::Upload(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
+    Release();
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glBindVertexArray(0);
+    indexCount = static_cast<int>(indices.size());
+}
+
+void Mesh::Bind() const { glBindVertexArray(vao); }
+
+void Mesh::Draw() const {
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+}
+
+void Mesh::DrawInstanced(int count) const {
+    glBindVertexArray(vao);
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, count);
+}
+
+// ---------------------------------------------------------------- StreamBuffer
+
+StreamBuffer::~StreamBuffer() {
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+}
+
+void StreamBuffer::Init(const std::vector<int>& componentsPerAttribute) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    stride = 0;
+    for (int components : componentsPerAttribute) stride += components;
+    int offset = 0;
+    for (size_t i = 0; i < componentsPerAttribute.size(); ++i) {
+        glEnableVertexAttribArray(static_cast<GLuint>(i));
+        glVertexAttribPointer(static_cast<GLuint>(i), componentsPerAttribute[i], GL_FLOAT, GL_FALSE,
+                              stride * static_cast<int>(sizeof(float)), reinterpret_cast<void*>(offset * sizeof(float)));
+        offset += componentsPerAttribute[i];
+    }
+    glBindVertexArray(0);
+}
+
+void StreamBuffer::Draw(const float* floats, int vertexCount, GLenum mode) {
+    if (vertexCount <= 0) return;
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t bytes = static_cast<std::size_t>(vertexCount) * static_cast<std::size_t>(stride) * sizeof(float);
+    if (bytes > capacityBytes) {
+        capacityBytes = std::max(bytes, capacityBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacityBytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), floats);
+    glDrawArrays(mode, 0, vertexCount);
+}
+
+// ---------------------------------------------------------------- TextureCache
+
+TextureCache::~TextureCache() {
+    for (auto& [name, texture] : textures)
+        if (texture.id) glDeleteTextures(1, &texture.id);
+}
+
+const Texture& TextureCache::Register(const std::string& name, const std::vector<std::uint8_t>& rgba, int widthPx,
+                                      int heightPx, bool repeat, bool mipmaps) {
+    Texture& texture = textures[name];
+    if (!texture.id) glGenTextures(1, &texture.id);
+    texture.widthPx = widthPx;
+    texture.heightPx = heightPx;
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, widthPx, heightPx, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    missing.erase(name);
+    return texture;
+}
+
+const Texture& TextureCache::White() {
+    auto it = textures.find("white");
+    if (it != textures.end()) return it->second;
+    return Register("white", std::vector<std::uint8_t>(4 * 4 * 4, 255), 4, 4, true, false);
+}
+
+const Texture* TextureCache::Load(const std::string& name) {
+    std::vector<std::string> candidates = {name};
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) candidates.push_back("Textures/" + name + ".png");
+    for (const std::string& relative : candidates) {
+        auto file = Resources::Resolve(relative);
+        if (!file) continue;
+        int w = 0;
+        int h = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(file->c_str(), &w, &h, &channels, 4);
+        if (!pixels) continue;
+        std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        stbi_image_free(pixels);
+        // Textures of the 3D scene tile; interface pictures do not.
+        const bool repeat = relative.rfind("Textures/", 0) == 0;
+        return &Register(name, rgba, w, h, repeat, true);
+    }
+    return nullptr;
+}
+
+const Texture& TextureCache::Get(const std::string& name) {
+    if (name.empty()) return White();
+    auto it = textures.find(name);
+    if (it != textures.end()) return it->second;
+    if (missing.count(name)) return White();
+    if (const Texture* loaded = Load(name)) return *loaded;
+    missing[name] = true;
+    Debug::Diagnostic(LogLevel::Warning, "no texture " + name + "; drawn plain");
+    return White();
+}
+
+bool TextureCache::Has(const std::string& name) {
+    if (textures.count(name)) return true;
+    if (missing.count(name)) return false;
+    return Load(name) != nullptr;
+}
+
+// ---------------------------------------------------------------- Framebuffer
+
+Framebuffer::~Framebuffer() { Release(); }
+
+void Framebuffer::Release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    if (sampleCount > 0) {
+        if (color) glDeleteRenderbuffers(1, &color);
+    } else if (color) {
+        glDeleteTextures(1, &color);
+    }
+    if (resolveColor) glDeleteTextures(1, &resolveColor);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = resolveFbo = color = resolveColor = depth = 0;
+}
+
+void Framebuffer::Ensure(glm::ivec2 sizePx, int samples) {
+    sizePx = glm::max(sizePx, glm::ivec2(1));
+    if (fbo && sizePx == size && samples == sampleCount) return;
+    Release();
+    size = sizePx;
+    sampleCount = samples;
+    auto makeColorTexture = [&](GLuint& texture) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    };
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    if (samples > 0) {
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glGenFramebuffers(1, &resolveFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+        makeColorTexture(resolveColor);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resolveColor, 0);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        makeColorTexture(color);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        Debug::Diagnostic(LogLevel::Error, "an offscreen framebuffer is incomplete");
+}
+
+void Framebuffer::Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, size.x, size.y);
+}
+
+void Framebuffer::Resolve() {
+    if (sampleCount <= 0) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
+std::vector<std::uint8_t> Framebuffer::ReadPixels() {
+    Resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleCount > 0 ? resolveFbo : fbo);
+    std::vector<std::uint8_t> pixels = ReadBoundPixels(size);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    return pixels;
+}
+
+// ---------------------------------------------------------------- pixels
+
+std::vector<std::uint8_t> ReadBoundPixels(glm::ivec2 sizePx) {
+    const size_t row = static_cast<size_t>(sizePx.x) * 4;
+    std::vector<std::uint8_t> pixels(row * static_cast<size_t>(sizePx.y));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, sizePx.x, sizePx.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    // OpenGL's first row is the bottom one.
+    std::vector<std::uint8_t> swap(row);
+    for (int y = 0; y < sizePx.y / 2; ++y) {
+        std::uint8_t* a = pixels.data() + static_cast<size_t>(y) * row;
+        std::uint8_t* b = pixels.data() + static_cast<size_t>(sizePx.y - 1 - y) * row;
+        std::memcpy(swap.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, swap.data(), row);
+    }
+    return pixels;
+}
+
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx) {
+    if (rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4) return false;
+    return stbi_write_png(path.c_str(), widthPx, heightPx, 4, rgba.data(), widthPx * 4) != 0;
+}
+
+}  // namespace sky::gl
