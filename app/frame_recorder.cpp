@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
 
+#include "app/frame_capture.h"
 #include "app/game_session.h"
 #include "platform/sdl/screenshot.h"
 
@@ -38,21 +40,25 @@ bool WriteJsonAtomically(const std::filesystem::path& file, const Json& document
 FrameRecorder::FrameRecorder(CaptureSeries s, std::filesystem::path state, std::filesystem::path pictures)
     : series(s), stateFile(std::move(state)), picturesFolder(std::move(pictures)) {}
 
-bool FrameRecorder::Screenshot(Renderer& renderer, World& world, glm::ivec2 sizePx, std::ostream& log) {
-    std::filesystem::path written;
+bool FrameRecorder::Screenshot(FrameCapture& capture, std::ostream& log) {
+    const std::filesystem::path file = NewScreenshotPath(picturesFolder, std::chrono::system_clock::now());
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
     std::string error;
-    if (!SaveScreenshot(renderer, world, sizePx, picturesFolder, written, error)) {
-        log << "skyturret: no screenshot: " << error << std::endl;
-        return false;
+    if (ec) {
+        error = "cannot make the folder " + file.parent_path().string() + ": " + ec.message();
+    } else if (capture.Save(file.string(), error)) {
+        saved.push_back(file.string());
+        log << "skyturret: screenshot " << file.string() << std::endl;
+        return true;
     }
-    saved.push_back(written.string());
-    log << "skyturret: screenshot " << written.string() << std::endl;
-    return true;
+    log << "skyturret: no screenshot: " << error << std::endl;
+    return false;
 }
 
-void FrameRecorder::AfterFrame(GameSession& session, Renderer* renderer, glm::ivec2 sizePx, std::ostream& log, const Json& extra) {
-    if (renderer && series.Due(session.world().time().Now())) {
-        Screenshot(*renderer, session.world(), sizePx, log);
+void FrameRecorder::AfterFrame(GameSession& session, FrameCapture* capture, std::ostream& log, const Json& extra) {
+    if (capture && series.Due(session.world().time().Now())) {
+        Screenshot(*capture, log);
         series.Advance();
     }
     WriteState(session, extra);

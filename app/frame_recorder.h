@@ -9,6 +9,9 @@
 //    "captures": {"taken": k, "count": n}, ...what the run adds (the
 //    window's sizes, the controls' rectangles)}
 //
+// Screenshots are saved through FrameCapture (the window's renderer, or an
+// offscreen one headless) under <pictures>/Skyturret/ with fresh names.
+//
 // Threading: main loop only (screenshots need the GL context current).
 #pragma once
 
@@ -17,16 +20,13 @@
 #include <string>
 #include <vector>
 
-#include <glm/glm.hpp>
-
 #include "app/capture_series.h"
 #include "platform/json.h"
 
 namespace sky {
 
+class FrameCapture;
 class GameSession;
-class Renderer;
-class World;
 
 // Writes `document` to `file` so no reader sees half of it. False with
 // `error` when it cannot be written (the old file stays).
@@ -36,16 +36,16 @@ class FrameRecorder {
 public:
     FrameRecorder(CaptureSeries series, std::filesystem::path stateFile, std::filesystem::path picturesFolder);
 
-    bool NeedsRenderer() const { return series.Active(); }
+    bool NeedsCapture() const { return series.Active(); }
     const CaptureSeries& Series() const { return series; }
     const std::filesystem::path& PicturesFolder() const { return picturesFolder; }
 
-    // Saves the frame of `world` at `sizePx`; the saved path (or why not)
-    // is written as one line on `log`.
-    bool Screenshot(Renderer& renderer, World& world, glm::ivec2 sizePx, std::ostream& log);
-    // After a frame: the capture that is due (with a renderer), then the
-    // state file with the members of `extra` added.
-    void AfterFrame(GameSession& session, Renderer* renderer, glm::ivec2 sizePx, std::ostream& log, const Json& extra);
+    // Saves the current frame under a new name in the pictures folder; the
+    // saved path (or why not) is written as one line on `log`.
+    bool Screenshot(FrameCapture& capture, std::ostream& log);
+    // After a frame: the capture that is due (when there is a capture),
+    // then the state file with the members of `extra` added.
+    void AfterFrame(GameSession& session, FrameCapture* capture, std::ostream& log, const Json& extra);
     // The state file now (the frame's, or the last one's at exit).
     void WriteState(GameSession& session, const Json& extra);
     const std::vector<std::string>& Saved() const { return saved; }

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/sdl/gl_base.h"
-#include "platform/sdl/renderer.h"
 
 namespace sky {
 namespace {
@@ -105,28 +103,6 @@ std::filesystem::path NewScreenshotPath(const std::filesystem::path& picturesFol
                                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, n);
         if (!std::filesystem::exists(file, ec)) return file;
     }
-}
-
-bool SaveScreenshot(Renderer& renderer, World& world, glm::ivec2 sizePx, const std::filesystem::path& picturesFolder,
-                    std::filesystem::path& written, std::string& error) {
-    const std::vector<std::uint8_t> pixels = renderer.RenderToPixels(world, sizePx);
-    if (pixels.empty()) {
-        error = "nothing was rendered";
-        return false;
-    }
-    const std::filesystem::path file = NewScreenshotPath(picturesFolder, std::chrono::system_clock::now());
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    if (ec) {
-        error = "cannot make the folder " + file.parent_path().string() + ": " + ec.message();
-        return false;
-    }
-    if (!gl::WritePng(file.string(), pixels, sizePx.x, sizePx.y)) {
-        error = "cannot write " + file.string();
-        return false;
-    }
-    written = file;
-    return true;
 }
 
 }  // namespace sky
