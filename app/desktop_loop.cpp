@@ -81,12 +81,15 @@ int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& 
     controls.onScreenshot = [&] { screenshotAsked = true; };
     controls.onFullscreen = [&] { window->ToggleFullscreen(); };
     if (commandLine.bot) KeepBotPlaying(session);
+    const bool keepsState = !commandLine.stateFile.empty();
     auto extra = [&] {
+        if (!keepsState) return Json::object();
         return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}}, {"drawablePx", {drawablePx.x, drawablePx.y}}}},
                     {"suspended", suspended},
                     {"controls", ControlRects(session.world(), windowPt, drawablePx)}};
     };
-    session.SetAfterFrame([&] { recorder.AfterFrame(session, &capture, out, extra()); });
+    if (keepsState || recorder.NeedsCapture())
+        session.SetAfterFrame([&] { recorder.AfterFrame(session, &capture, out, extra()); });
 
     auto resized = [&] {
         drawablePx = window->DrawablePx();

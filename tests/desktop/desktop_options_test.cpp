@@ -2,6 +2,7 @@
 // capture and window options, which web addresses may be opened, where
 // screenshots go and when the timed series takes them.
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/sdl/screenshot.h"
+#include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 
 namespace sky::test {
@@ -216,6 +218,41 @@ TEST(WriteJsonAtomically, ReplacesTheWholeFileAndKeepsTheOldOneWhenItCannotWrite
     EXPECT_FALSE(WriteJsonAtomically(temp.path() / "missing" / "state.json", Json{{"frame", 3}}, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1) << "no temporary file is left";
+}
+
+TEST(HeadlessCaptureSeries, SavesEachCaptureOfTheSeriesAsAFramePngInThePicturesFolder) {
+    TempDir temp;
+    std::filesystem::create_directories(temp.path() / "home" / "Pictures");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", (temp.path() / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (temp.path() / "config").c_str(), 1);
+    const ProgramResult run =
+        RunProgram(SKYTURRET_GAME_BINARY, {"--headless", "--capture-every", "1.5", "--capture-count", "3", "--data-dir",
+                                           (temp.path() / "data").string(), "--state-file", (temp.path() / "state.json").string()});
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    if (run.err.find("no offscreen rendering") != std::string::npos) GTEST_SKIP() << "no offscreen GL here: " << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const Json state = Json::parse(std::ifstream(temp.path() / "state.json"));
+    EXPECT_EQ(state["captures"], (Json{{"taken", 3}, {"count", 3}}));
+    ASSERT_EQ(state["screenshots"].size(), 3u);
+    EXPECT_GE(state["state"]["timeSec"].get<double>(), 4.5 - 1e-6) << "the game ran on until the last capture";
+    for (const Json& entry : state["screenshots"]) {
+        const std::filesystem::path png = entry.get<std::string>();
+        EXPECT_EQ(png.parent_path(), temp.path() / "home" / "Pictures" / "Skyturret");
+        EXPECT_NE(run.out.find("skyturret: screenshot " + png.string()), std::string::npos) << "each path is printed";
+        int w = 0;
+        int h = 0;
+        int channels = 0;
+        unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr) << png;
+        stbi_image_free(pixels);
+        EXPECT_EQ(w, 1280);
+        EXPECT_EQ(h, 720);
+    }
 }
 
 }  // namespace
