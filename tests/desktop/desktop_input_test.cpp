@@ -210,6 +210,47 @@ TEST_F(DesktopInputTest, EscapePausesAndResumesTheBattleAndDoesNothingInTheMainM
     EXPECT_GT(game().State()["timeSec"].get<double>(), pausedAt);
 }
 
+TEST_F(DesktopInputTest, EscapeOutsideBattleTapsTheTopmostShownWayOutOfAWindow) {
+    Boot();
+    MakeInput();
+    std::vector<std::string> clicked;
+    auto canvas = [&](const std::string& name, int order) -> Node& {
+        Node& node = world().Root().CreateChild(name);
+        node.AddComponent<RectTransform>();
+        node.AddComponent<Canvas>().sortingOrder = order;
+        return node;
+    };
+    auto button = [&](Node& parent, const std::string& name, const std::string& label) -> Button& {
+        Node& node = parent.CreateChild(name);
+        node.AddComponent<RectTransform>();
+        auto& b = node.AddComponent<Button>();
+        b.onClick.AddListener([&clicked, label] { clicked.push_back(label); });
+        return b;
+    };
+    Node& overlay = canvas("overlay", 10);
+    button(overlay, "closeBtn", "overlay");
+    button(overlay, "exitBtn", "hidden").node().SetActive(false);
+    button(canvas("locked", 20), "closeBtn", "locked").interactable = false;
+    Button& menuBack = button(NodeAt("Canvas"), "backBtn", "menu");
+    button(NodeAt("Canvas"), "playBtn", "not a way out");
+    Node& below = canvas("below", -5);  // last in the tree, but drawn first
+    button(below, "closeBtn", "below");
+
+    auto escape = [&] { Feed({Key(true, SDL_SCANCODE_ESCAPE), Key(false, SDL_SCANCODE_ESCAPE)}); };
+    escape();
+    EXPECT_EQ(clicked, (std::vector<std::string>{"overlay"})) << "the higher canvas is on top";
+    overlay.SetActive(false);
+    escape();
+    EXPECT_EQ(clicked, (std::vector<std::string>{"overlay", "menu"}));
+    menuBack.node().SetActive(false);
+    escape();
+    EXPECT_EQ(clicked, (std::vector<std::string>{"overlay", "menu", "below"}));
+    below.SetActive(false);
+    escape();
+    EXPECT_EQ(clicked.size(), 3u) << "no way out shown: Escape does nothing";
+    EXPECT_EQ(game().Screen(), "mainMenu");
+}
+
 TEST_F(DesktopInputTest, ScopeComesFromQTheRightMouseButtonAndTheLeftTrigger) {
     const std::vector<std::vector<SDL_Event>> presses = {
         {Key(true, SDL_SCANCODE_Q), Key(false, SDL_SCANCODE_Q)},
