@@ -16,6 +16,8 @@
 #include "platform/log.h"
 #include "platform/sdl/sound.h"
 #include "platform/world.h"
+#include "platform/ui.h"
+#include "tests/common/battle_fixture.h"
 #include "tests/common/temp_content_root.h"
 
 namespace sky::test {
@@ -192,6 +194,35 @@ TEST_F(SoundPlayerTest, MasterVolumeFollowsTheListener) {
         EXPECT_NEAR(Mix_MasterVolume(-1), volume * MIX_MAX_VOLUME, 1.0f);
     }
     AudioListener::SetVolume(1.0f);
+}
+
+class SoundInBattleTest : public BattleFixture {};
+
+TEST_F(SoundInBattleTest, TheBattlesClipsAreTheContentsFilesAndTheGunLoopsWhileFireIsHeld) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    LogCapture log;
+    SoundPlayer sound;
+    ASSERT_TRUE(sound.Open());
+    StartBattle();
+    auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Frame();
+            sound.Update(world());
+        }
+    };
+    frames(60);
+    EXPECT_TRUE(sound.IsPlaying("engine_hum"));
+    std::string error;
+    ASSERT_TRUE(Press(NodeAt("Canvas/gameMenu/fireBtn"), error)) << error;
+    frames(30);
+    const std::string gun = player().shootSound->clip;
+    EXPECT_TRUE(sound.IsPlaying(gun)) << gun;
+    ASSERT_TRUE(Release(NodeAt("Canvas/gameMenu/fireBtn"), error)) << error;
+    frames(30);
+    EXPECT_FALSE(sound.IsPlaying(gun)) << "the loop stops with the trigger";
+    EXPECT_GT(sound.PlaysStarted(), 2);
+    EXPECT_FALSE(LogHas(log, "Sound:")) << "every clip the battle sounds has its file";
+    unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST(SoundPlayerWithoutDevice, IsOffAndIgnoresEverything) {
