@@ -31,9 +31,7 @@ bool Resumes(const SDL_WindowEvent& event) {
            event.event == SDL_WINDOWEVENT_SHOWN;
 }
 
-}  // namespace
-
-int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
     Window::Failure failure = Window::Failure::None;
     std::string error;
     std::unique_ptr<Window> window = Window::Create(WindowOptions{}, failure, error);
@@ -154,6 +152,16 @@ int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& 
     session.SetAfterFrame({});
     Device::SetUrlOpener({});
     return 0;
+}
+
+}  // namespace
+
+int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    // SDL_Quit also lets go of what the subsystems leave behind (the
+    // session bus connection for the screen saver and input methods).
+    const int exitCode = RunWindow(commandLine, out, err);
+    SDL_Quit();
+    return exitCode;
 }
 
 }  // namespace sky
