@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sdl/gl_base.h"
+#include "platform/sdl/resident_libraries.h"
 
 namespace sky {
 namespace {
@@ -110,6 +111,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, Failure& fa
     }
     gl::SetShaderDialect(made->es ? gl::ShaderDialect::Es300 : gl::ShaderDialect::Desktop330);
     SDL_GL_MakeCurrent(made->window, made->context);
+    gl::KeepLoadedLibrariesResident();
     // Adaptive sync tears a late frame instead of halving the rate; where
     // the driver lacks it, plain vertical sync.
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);

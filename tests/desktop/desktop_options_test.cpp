@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,21 +227,12 @@ TEST(HeadlessCaptureSeries, SavesEachCaptureOfTheSeriesAsAFramePngInThePicturesF
     const std::string savedHome = oldHome ? oldHome : "";
     setenv("HOME", (temp.path() / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (temp.path() / "config").c_str(), 1);
-    // The offscreen GL driver keeps allocations to process exit that a
-    // sanitizer build's leak checker cannot tell from the game's (the driver
-    // is unloaded before it looks); the game's own leaks are the in-process
-    // tests' concern.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::optional<std::string> savedAsan = asan ? std::optional<std::string>(asan) : std::nullopt;
-    setenv("ASAN_OPTIONS", (savedAsan.value_or("") + (savedAsan && !savedAsan->empty() ? ":" : "") + "detect_leaks=0").c_str(), 1);
     const ProgramResult run =
         RunProgram(SKYTURRET_GAME_BINARY, {"--headless", "--capture-every", "1.5", "--capture-count", "3", "--data-dir",
                                            (temp.path() / "data").string(), "--state-file", (temp.path() / "state.json").string()});
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
     else unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
-    if (savedAsan) setenv("ASAN_OPTIONS", savedAsan->c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
     if (run.err.find("no offscreen rendering") != std::string::npos) GTEST_SKIP() << "no offscreen GL here: " << run.err;
     ASSERT_EQ(run.exitCode, 0) << run.err;
 

@@ -145,19 +145,20 @@ protected:
         display = std::make_unique<VirtualDisplay>(*server, temp / "display.log");
         if (!display->Up()) GTEST_SKIP() << "no free virtual X display number from :90 to :99";
         std::filesystem::create_directories(temp / "home" / "Pictures");
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "SDL_AUDIODRIVER", "ASAN_OPTIONS"}) {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "SDL_AUDIODRIVER", "LSAN_OPTIONS"}) {
             const char* value = std::getenv(name);
             saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
         setenv("HOME", (temp / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // In a sanitizer build the game's own leaks are the in-process
-        // tests' concern; the GL driver and the session bus library keep
-        // allocations to process exit that the leak checker cannot tell
-        // from ours (the driver is unloaded before it looks).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
+        // In a sanitizer build: the session bus library that SDL's video
+        // uses (screen saver, input methods) keeps its state to process
+        // exit, and the SDL here cannot have it shut down. Everything else
+        // the game leaks is still reported.
+        const auto suppressions = temp / "leaks.supp";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
     }
     void TearDown() override {
         game.reset();
