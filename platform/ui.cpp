@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/rich_text.h"
@@ -59,6 +60,40 @@ void RectTransform::Stretch(float left, float bottom, float right, float top) {
     }
 }
 
+void RectTransform::SetAnchors(glm::vec2 min, glm::vec2 max) {
+    const glm::vec2 anchored = AnchoredPosition();
+    anchorMin = min;
+    anchorMax = max;
+    SetAnchoredPosition(anchored);
+}
+
+std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
+    const glm::vec2 min = LocalMin();
+    const glm::vec2 size = Size();
+    const glm::mat4 toWorld = node().LocalToWorldMatrix();
+    auto at = [&](float x, float y) { return glm::vec3(toWorld * glm::vec4(x, y, 0.0f, 1.0f)); };
+    return {at(min.x, min.y), at(min.x, min.y + size.y), at(min.x + size.x, min.y + size.y), at(min.x + size.x, min.y)};
+}
+
+bool RectTransform::ScreenToLocal(glm::vec2 worldPoint, glm::vec2& local) const {
+    const glm::mat4 toWorld = node().LocalToWorldMatrix();
+    // Screen widgets lie in the z = 0 plane of the screen; only their x and y
+    // map, so invert the 2D part of the transform.
+    const glm::mat2 linear{glm::vec2(toWorld[0]), glm::vec2(toWorld[1])};
+    const float det = glm::determinant(linear);
+    if (std::fabs(det) < 1e-12f) return false;
+    local = glm::inverse(linear) * (worldPoint - glm::vec2(toWorld[3]));
+    return true;
+}
+
+bool RectTransform::Contains(glm::vec2 worldPoint) const {
+    glm::vec2 local;
+    if (!ScreenToLocal(worldPoint, local)) return false;
+    const glm::vec2 min = LocalMin();
+    const glm::vec2 max = min + Size();
+    return local.x >= min.x && local.y >= min.y && local.x <= max.x && local.y <= max.y;
+}
+
 // ---------------------------------------------------------------- Canvas
 
 void Canvas::Awake() {
@@ -95,6 +130,46 @@ void Image::SetFillAmount(float value) { fillAmount = std::clamp(value, 0.0f, 1.
 
 std::string Label::PlainText() const { return StripRichText(text); }
 
+// ---------------------------------------------------------------- CanvasGroup
+
+float GroupAlpha(const Node& node) {
+    float alpha = 1.0f;
+    for (const Node* n = &node; n; n = n->parent())
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled()) alpha *= group->alpha;
+    return alpha;
+}
+
+bool GroupsBlockRaycasts(const Node& node) {
+    for (const Node* n = &node; n; n = n->parent())
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled() && !group->blocksRaycasts) return false;
+    return true;
+}
+
+bool GroupsInteractable(const Node& node) {
+    for (const Node* n = &node; n; n = n->parent())
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled() && !group->interactable) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- Selectable
+
+bool Selectable::IsInteractable() const { return interactable && IsActiveAndEnabled() && GroupsInteractable(node()); }
+
+glm::vec4 Selectable::StateTint() const {
+    if (!interactable || !GroupsInteractable(node())) return colors.disabled;
+    if (pressed) return colors.pressed;
+    if (highlighted) return colors.highlighted;
+    return colors.normal;
+}
+
+Graphic* Selectable::TargetGraphic() const { return targetGraphic ? targetGraphic : node().GetComponent<Graphic>(); }
+
+void Selectable::OnDisable() {
+    // A control hidden while held or hovered comes back in its normal state.
+    pressed = false;
+    highlighted = false;
+}
+
 // ---------------------------------------------------------------- Button, Toggle
 
 bool Button::Click() {
@@ -103,19 +178,35 @@ bool Button::Click() {
     return true;
 }
 
+void Toggle::Awake() { ShowGraphic(); }
+
+void Toggle::ShowGraphic() {
+    if (graphic) graphic->SetEnabled(isOn);
+}
+
 void Toggle::SetIsOn(bool value) {
     if (value == isOn) return;
     isOn = value;
+    ShowGraphic();
     if (group && value) group->NotifyOn(*this);
     onValueChanged.Invoke(isOn);
 }
 
 void Toggle::SetIsOnWithoutNotify(bool value) {
     isOn = value;
+    ShowGraphic();
     if (group && value) {
         for (Toggle* other : group->toggles)
-            if (other != this) other->isOn = false;
+            if (other != this) {
+                other->isOn = false;
+                other->ShowGraphic();
+            }
     }
+}
+
+void Toggle::Toggled() {
+    if (isOn && group && !group->CanSwitchOff(*this)) return;
+    SetIsOn(!isOn);
 }
 
 void ToggleGroup::Register(Toggle& toggle) {
@@ -143,18 +234,277 @@ float Slider::Clamp(float v) const {
     return v;
 }
 
+void Slider::Awake() { UpdateVisuals(); }
+
 void Slider::SetValue(float newValue) {
     float clamped = Clamp(newValue);
     if (clamped == value) return;
     value = clamped;
+    UpdateVisuals();
     onValueChanged.Invoke(value);
 }
 
-void Slider::SetValueWithoutNotify(float newValue) { value = Clamp(newValue); }
+void Slider::SetValueWithoutNotify(float newValue) {
+    value = Clamp(newValue);
+    UpdateVisuals();
+}
 
 float Slider::NormalizedValue() const {
     if (maxValue == minValue) return 0.0f;
     return (value - minValue) / (maxValue - minValue);
+}
+
+void Slider::SetNormalizedValue(float normalized) {
+    SetValue(minValue + std::clamp(normalized, 0.0f, 1.0f) * (maxValue - minValue));
+}
+
+void Slider::SetFromPointer(glm::vec2 screenPx) {
+    // Measured along the fill's area (the fill's parent) when there is one,
+    // so the value under the pointer is where the fill ends.
+    const RectTransform* area = fillRect && fillRect->node().parent()
+                                    ? fillRect->node().parent()->GetComponent<RectTransform>()
+                                    : node().GetComponent<RectTransform>();
+    if (!area) return;
+    glm::vec2 local;
+    if (!area->ScreenToLocal(screenPx, local)) return;
+    const glm::vec2 min = area->LocalMin();
+    const glm::vec2 size = area->Size();
+    const bool vertical = direction == Direction::BottomToTop || direction == Direction::TopToBottom;
+    const float length = vertical ? size.y : size.x;
+    if (length <= 0.0f) return;
+    float t = vertical ? (local.y - min.y) / length : (local.x - min.x) / length;
+    if (direction == Direction::RightToLeft || direction == Direction::TopToBottom) t = 1.0f - t;
+    SetNormalizedValue(t);
+}
+
+void Slider::UpdateVisuals() {
+    const float t = std::clamp(NormalizedValue(), 0.0f, 1.0f);
+    const bool vertical = direction == Direction::BottomToTop || direction == Direction::TopToBottom;
+    const bool reversed = direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    const int axis = vertical ? 1 : 0;
+    if (fillRect) {
+        glm::vec2 min = fillRect->anchorMin;
+        glm::vec2 max = fillRect->anchorMax;
+        min[axis] = reversed ? 1.0f - t : 0.0f;
+        max[axis] = reversed ? 1.0f : t;
+        fillRect->SetAnchors(min, max);
+    }
+    if (handleRect) {
+        glm::vec2 min = handleRect->anchorMin;
+        glm::vec2 max = handleRect->anchorMax;
+        min[axis] = max[axis] = reversed ? 1.0f - t : t;
+        handleRect->SetAnchors(min, max);
+    }
+}
+
+// ---------------------------------------------------------------- TextInput
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t CharacterCount(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s)
+        if (!IsContinuationByte(c)) ++n;
+    return n;
+}
+
+// Whole UTF-8 characters of `in` that the field's type admits; malformed
+// bytes are dropped rather than stored.
+std::string Admitted(std::string_view in, TextInput::ContentType type) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const unsigned char lead = static_cast<unsigned char>(in[i]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > in.size()) {
+            ++i;
+            continue;
+        }
+        bool whole = true;
+        for (std::size_t k = 1; k < length; ++k) whole = whole && IsContinuationByte(in[i + k]);
+        if (!whole) {
+            ++i;
+            continue;
+        }
+        const bool control = length == 1 && (lead < 0x20 || lead == 0x7F);
+        bool ok = !control;
+        if (type == TextInput::ContentType::IntegerNumber)
+            ok = length == 1 && (std::isdigit(lead) || (lead == '-' && out.empty()));
+        else if (type == TextInput::ContentType::Alphanumeric)
+            ok = length == 1 && std::isalnum(lead);
+        if (ok) out.append(in.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TextInput::SetTextWithoutNotify(std::string value) {
+    std::string admitted = Admitted(value, contentType);
+    if (characterLimit > 0) {
+        // Cut at a character boundary.
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < admitted.size(); ++i) {
+            if (IsContinuationByte(admitted[i])) continue;
+            if (count == static_cast<std::size_t>(characterLimit)) {
+                admitted.resize(i);
+                break;
+            }
+            ++count;
+        }
+    }
+    text = std::move(admitted);
+    caret = std::min(caret, text.size());
+    while (caret > 0 && caret < text.size() && IsContinuationByte(text[caret])) --caret;
+    Refresh();
+}
+
+void TextInput::SetText(std::string value) {
+    const std::string before = text;
+    SetTextWithoutNotify(std::move(value));
+    if (text != before) onValueChanged.Invoke(text);
+}
+
+std::size_t TextInput::CaretCharacterIndex() const { return CharacterCount(std::string_view(text).substr(0, caret)); }
+
+void TextInput::Focus() {
+    if (!IsInteractable() || focused) return;
+    focused = true;
+    caret = text.size();
+}
+
+void TextInput::Blur() {
+    if (!focused) return;
+    focused = false;
+    onEndEdit.Invoke(text);
+}
+
+void TextInput::OnDisable() {
+    Selectable::OnDisable();
+    Blur();
+}
+
+void TextInput::InsertText(std::string_view utf8) {
+    if (!focused) return;
+    std::string piece = Admitted(utf8, contentType);
+    if (contentType == ContentType::IntegerNumber && !piece.empty() && piece[0] == '-' && (caret != 0 || (!text.empty() && text[0] == '-')))
+        piece.erase(0, 1);
+    if (characterLimit > 0) {
+        const std::size_t room = static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(CharacterCount(text), characterLimit);
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            if (IsContinuationByte(piece[i])) continue;
+            if (count == room) {
+                piece.resize(i);
+                break;
+            }
+            ++count;
+        }
+    }
+    if (piece.empty()) return;
+    text.insert(caret, piece);
+    caret += piece.size();
+    Refresh();
+    onValueChanged.Invoke(text);
+}
+
+void TextInput::Backspace() {
+    if (!focused || caret == 0) return;
+    std::size_t start = caret - 1;
+    while (start > 0 && IsContinuationByte(text[start])) --start;
+    text.erase(start, caret - start);
+    caret = start;
+    Refresh();
+    onValueChanged.Invoke(text);
+}
+
+void TextInput::DeleteForward() {
+    if (!focused || caret >= text.size()) return;
+    std::size_t end = caret + 1;
+    while (end < text.size() && IsContinuationByte(text[end])) ++end;
+    text.erase(caret, end - caret);
+    Refresh();
+    onValueChanged.Invoke(text);
+}
+
+void TextInput::MoveCaret(int characters) {
+    for (; characters < 0 && caret > 0; ++characters) {
+        --caret;
+        while (caret > 0 && IsContinuationByte(text[caret])) --caret;
+    }
+    for (; characters > 0 && caret < text.size(); --characters) {
+        ++caret;
+        while (caret < text.size() && IsContinuationByte(text[caret])) ++caret;
+    }
+}
+
+void TextInput::Refresh() {
+    if (textComponent) textComponent->SetText(text);
+    if (placeholder) placeholder->SetEnabled(text.empty());
+}
+
+// ---------------------------------------------------------------- ScrollView
+
+RectTransform& ScrollView::Viewport() {
+    if (viewport) return *viewport;
+    auto* own = node().GetComponent<RectTransform>();
+    return own ? *own : node().AddComponent<RectTransform>();
+}
+
+const RectTransform* ScrollView::ViewportRect() const {
+    return viewport ? viewport : node().GetComponent<RectTransform>();
+}
+
+glm::vec2 ScrollView::Overflow() const {
+    const RectTransform* view = ViewportRect();
+    if (!content || !view) return glm::vec2(0.0f);
+    return glm::max(content->Size() - view->Size(), glm::vec2(0.0f));
+}
+
+glm::vec2 ScrollView::NormalizedPosition() const {
+    const RectTransform* view = ViewportRect();
+    if (!content || !view) return glm::vec2(0.0f);
+    // The content's top-left corner against the viewport's, in the
+    // viewport's units (content is a child of the viewport).
+    const glm::vec2 overflow = Overflow();
+    const glm::vec2 viewMin = view->LocalMin();
+    const glm::vec2 viewSize = view->Size();
+    const glm::vec2 contentMin = glm::vec2(content->node().localPosition) + content->LocalMin();
+    const glm::vec2 contentSize = content->Size();
+    glm::vec2 result(0.0f);
+    if (overflow.x > 0.0f) result.x = (viewMin.x - contentMin.x) / overflow.x;
+    if (overflow.y > 0.0f) result.y = ((contentMin.y + contentSize.y) - (viewMin.y + viewSize.y)) / overflow.y;
+    return glm::clamp(result, glm::vec2(0.0f), glm::vec2(1.0f));
+}
+
+void ScrollView::SetNormalizedPosition(glm::vec2 position) {
+    const RectTransform* view = ViewportRect();
+    if (!content || !view) return;
+    position = glm::clamp(position, glm::vec2(0.0f), glm::vec2(1.0f));
+    const glm::vec2 overflow = Overflow();
+    const glm::vec2 viewMin = view->LocalMin();
+    const glm::vec2 viewSize = view->Size();
+    const glm::vec2 contentSize = content->Size();
+    const glm::vec2 localMin = content->LocalMin();
+    glm::vec3& at = content->node().localPosition;
+    const glm::vec2 before(at);
+    if (horizontal || overflow.x <= 0.0f) at.x = viewMin.x + (overflow.x > 0.0f ? -position.x * overflow.x : 0.0f) - localMin.x;
+    // Vertical lists start at the top: content's top edge on the viewport's.
+    if (vertical || overflow.y <= 0.0f)
+        at.y = viewMin.y + viewSize.y + (overflow.y > 0.0f ? position.y * overflow.y : 0.0f) - (localMin.y + contentSize.y);
+    if (glm::vec2(at) != before) onValueChanged.Invoke(NormalizedPosition());
+}
+
+void ScrollView::ScrollBy(glm::vec2 deltaUnits) {
+    if (!content) return;
+    const glm::vec2 overflow = Overflow();
+    glm::vec2 position = NormalizedPosition();
+    if (horizontal && overflow.x > 0.0f) position.x -= deltaUnits.x / overflow.x;
+    if (vertical && overflow.y > 0.0f) position.y += deltaUnits.y / overflow.y;
+    SetNormalizedPosition(position);
 }
 
 // ---------------------------------------------------------------- control actions
@@ -219,8 +569,12 @@ bool Tap(Node& control, std::string& error) {
     }
     if (auto* toggle = control.GetComponent<Toggle>()) {
         if (!TakesInput(*toggle, control, error)) return false;
-        if (toggle->IsOn() && toggle->group && !toggle->group->CanSwitchOff(*toggle)) return true;
-        toggle->SetIsOn(!toggle->IsOn());
+        toggle->Toggled();
+        return true;
+    }
+    if (auto* input = control.GetComponent<TextInput>()) {
+        if (!TakesInput(*input, control, error)) return false;
+        input->Focus();
         return true;
     }
     if (control.GetComponent<PointerEvents>()) {
