@@ -107,8 +107,10 @@ GeneratedImage Sea() {
 
 GeneratedImage SkyDetail() {
     return Paint(256, 256, true, [](float u, float v, int x, int y) {
-        // Streaks: noise stretched along u, thresholded into wisps.
-        const float n = Fbm(u, v * 0.25f + 0.37f * Fbm(u, v, 4, 2, 21), 4, 5, 23);
+        // Streaks: noise three times finer across v than along u (a whole
+        // multiple, so the texture still tiles), bent a little and
+        // thresholded into wisps.
+        const float n = Fbm(u, v * 3.0f + 0.37f * Fbm(u, v, 4, 2, 21), 4, 5, 23);
         const float streak = Smooth(0.45f, 0.8f, n);
         // Stars: a few single bright pixels.
         const std::uint32_t h = Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 29);

@@ -48,6 +48,9 @@ public:
     ~OffscreenScene();
 
     bool Start(std::string& error);
+    // False when Start failed for want of an offscreen context (the machine
+    // has no usable EGL), not for a fault of the renderer or its content.
+    bool HasContext() const { return context != nullptr; }
 
     RenderedImage Render(World& world, int qualityLevel = 2);
     RenderedImage Draw(glm::ivec2 sizePx, const std::function<void(gl::RenderStats&)>& draw);
