@@ -174,6 +174,24 @@ TEST_F(SceneRendering, ScrollsTheAmmunitionBeltWithItsTextureOffset) {
     EXPECT_LT(around(still, wrapped), 5) << "the belt's texture does not repeat";
 }
 
+TEST_F(SceneRendering, WearsTheSkinTheHangarPutsOnThePlayersAircraft) {
+    const int w = world().screen().widthPx, h = world().screen().heightPx;
+    const RenderedImage plain = offscreen.Render(world());
+    std::vector<RenderedImage> skinned;
+    const char* skins[] = {"skins/desert", "skins/winter", "skins/stealth_black"};
+    for (const char* skin : skins) {
+        player().SwitchSkin(skin);
+        skinned.push_back(offscreen.Render(world()));
+    }
+    // The wings and the tail wear it; they fill a good part of the lower half.
+    const int enough = w * h / 100;
+    for (size_t i = 0; i < skinned.size(); ++i) {
+        SCOPED_TRACE(skins[i]);
+        EXPECT_GT(skinned[i].CountDifferent(plain, 0.05f, 0, h / 2, w, h), enough);
+        EXPECT_GT(skinned[i].CountDifferent(skinned[(i + 1) % skinned.size()], 0.05f, 0, h / 2, w, h), enough);
+    }
+}
+
 TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAtLowQuality) {
     FillBattle();
     ASSERT_EQ(Enemies().size(), battle().points.size());
@@ -185,13 +203,16 @@ TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAtLowQuali
     EXPECT_LE(low.stats.drawCalls, high.stats.drawCalls);
     EXPECT_LT(high.stats.drawCalls, 100);
 
-    // The whole battle in view at once: more to draw, no more draws than batches.
-    const float fieldOfViewDeg = camera().fieldOfViewDeg;
-    camera().fieldOfViewDeg = 150.0f;
-    const RenderedImage wide = offscreen.Render(world(), 2);
-    camera().fieldOfViewDeg = fieldOfViewDeg;
-    EXPECT_LT(wide.stats.drawCalls, 100);
-    EXPECT_GT(wide.stats.triangles, high.stats.triangles);
+    // The whole battle in view at once, in rows ahead: more to draw, still
+    // no more draws than batches.
+    const std::vector<Enemy*> enemies = Enemies();
+    for (size_t i = 0; i < enemies.size(); ++i) {
+        const float column = static_cast<float>(i % 3) - 1.0f, row = static_cast<float>(i / 3);
+        enemies[i]->node().SetPosition(Ahead(45.0f + 15.0f * row, 16.0f * column, 3.0f + 6.0f * row));
+    }
+    const RenderedImage full = offscreen.Render(world(), 2);
+    EXPECT_LT(full.stats.drawCalls, 100);
+    EXPECT_GT(full.stats.triangles, high.stats.triangles);
 
     // Not a blank frame: sky, sea and aircraft give many distinct colours.
     std::vector<std::uint32_t> colours;
