@@ -192,6 +192,28 @@ TEST_F(SceneRendering, WearsTheSkinTheHangarPutsOnThePlayersAircraft) {
     }
 }
 
+TEST_F(SceneRendering, DrawsEveryShellTrailOfAFrameInOneDraw) {
+    std::vector<GunShell*> shells;
+    for (int i = 0; i < 5; ++i) {
+        const float across = -8.0f + 4.0f * static_cast<float>(i);
+        shells.push_back(&FireShell(Ahead(12.0f, across, 3.0f), Ahead(600.0f, across, 3.0f), 1.0f));
+    }
+    Advance(0.1);
+    for (GunShell* shell : shells) ASSERT_GE(shell->node().GetComponent<TrailEffect>()->PointCount(), 2);
+    const RenderedImage five = offscreen.Render(world());
+    for (size_t i = 1; i < shells.size(); ++i) shells[i]->node().SetActive(false);
+    const RenderedImage one = offscreen.Render(world());
+    shells[0]->node().SetActive(false);
+    const RenderedImage none = offscreen.Render(world());
+
+    const int w = five.sizePx.x, h = five.sizePx.y;
+    EXPECT_EQ(five.stats.drawCalls, one.stats.drawCalls);
+    EXPECT_GT(one.stats.drawCalls, none.stats.drawCalls);
+    const int oneShows = one.CountDifferent(none, 0.03f, 0, 0, w, h);
+    EXPECT_GT(oneShows, 20);
+    EXPECT_GT(five.CountDifferent(none, 0.03f, 0, 0, w, h), 3 * oneShows);
+}
+
 TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAtLowQuality) {
     FillBattle();
     ASSERT_EQ(Enemies().size(), battle().points.size());
