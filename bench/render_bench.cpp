@@ -6,11 +6,11 @@
 // Full load: every spawn point holds an enemy, every enemy on station fires
 // and trails engine smoke, the player fires without pause.
 //
-// Counters: draw calls, triangles and particle billboards of the last frame,
-// and heap allocations per drawn frame, whoever makes them: the renderer's
-// scratch lists are reused, so without multisampling this stays at zero;
-// with it, Mesa's software renderer allocates a few dozen times a frame of
-// its own.
+// Counters: draw calls, triangles, particle and cloud billboards of the
+// last frame, and heap allocations per drawn frame, whoever makes them: the
+// renderer's scratch lists are reused, so without multisampling this stays
+// at zero; with it, Mesa's software renderer allocates a few dozen times a
+// frame of its own.
 //
 // Mesa's software renderer spreads over LP_NUM_THREADS threads; set it to
 // compare figures between machines.
@@ -133,6 +133,7 @@ void BM_FullBattleFrame(benchmark::State& state) {
         state.counters["draw_calls"] = stats.drawCalls;
         state.counters["triangles"] = static_cast<double>(stats.triangles);
         state.counters["particles"] = stats.particles;
+        state.counters["clouds"] = stats.clouds;
         state.counters["allocations_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
     }
     session.reset();

@@ -224,6 +224,7 @@ struct RenderStats {
     int drawCalls = 0;
     long long triangles = 0;
     int particles = 0;  // particle billboards drawn
+    int clouds = 0;     // cloud billboards drawn
     void Reset() { *this = RenderStats{}; }
     void Count(long long triangleCount) {
         ++drawCalls;

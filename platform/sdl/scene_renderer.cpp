@@ -537,6 +537,7 @@ void SceneRenderer::Impl::Frame(World& world, glm::ivec2 sizePx, int qualityLeve
     // The sprites of the frame, uploaded at once.
     for (CloudItem& cloud : clouds) cloud.depth = glm::dot(cloud.position - eye, cloud.position - eye);
     BuildClouds(qualityLevel, right, up);
+    stats.clouds += static_cast<int>(clouds.size());
     BuildParticles(qualityLevel, eye, right, up, stats);
     BuildTrails(eye);
     sprites.Upload(spriteFloats.data(), VertexCount(spriteFloats));

@@ -23,8 +23,8 @@
 //       6. trails of every TrailEffect with two points or more, as tapered,
 //          fading ribbons facing the camera, all in one draw.
 //     Every draw adds one draw call and its triangles to `stats` (an instanced
-//     draw counts once, with its triangles times its instances); the caller
-//     resets `stats` per frame.
+//     draw counts once, with its triangles times its instances), and the
+//     particle and cloud billboards drawn; the caller resets `stats` per frame.
 //   MainCamera(world): the first Camera in scene order that is enabled on an
 //     active node (the scene's "MainCamera"); without one Render draws only
 //     the clear colour.

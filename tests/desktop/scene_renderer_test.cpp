@@ -214,7 +214,7 @@ TEST_F(SceneRendering, DrawsEveryShellTrailOfAFrameInOneDraw) {
     EXPECT_GT(five.CountDifferent(none, 0.03f, 0, 0, w, h), 3 * oneShows);
 }
 
-TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAtLowQuality) {
+TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAndCloudsAtLowQuality) {
     FillBattle();
     ASSERT_EQ(Enemies().size(), battle().points.size());
 
@@ -222,6 +222,8 @@ TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAtLowQuali
     const RenderedImage low = offscreen.Render(world(), 0);
     EXPECT_GT(high.stats.particles, 0);
     EXPECT_LT(low.stats.particles, high.stats.particles);
+    EXPECT_GT(low.stats.clouds, 0);
+    EXPECT_LE(low.stats.clouds, (high.stats.clouds + 1) / 2);
     EXPECT_LE(low.stats.drawCalls, high.stats.drawCalls);
     EXPECT_LT(high.stats.drawCalls, 100);
 
