@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/sdl/resident_libraries.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -94,6 +95,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
     made->display = display;
     made->context = context;
     made->MakeCurrent();
+    KeepLoadedLibrariesResident();
     return made;
 }
 
