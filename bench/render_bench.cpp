@@ -4,7 +4,10 @@
 // between draws (untimed), so shells, trails and effects move as in play.
 //
 // Full load: every spawn point holds an enemy, every enemy on station fires
-// and trails engine smoke, the player fires without pause.
+// and trails engine smoke, the player fires without pause. The second
+// argument 1 also lines every enemy up ahead of the camera before each draw
+// (the worst case: nothing is left out of view); 0 leaves them where the
+// battle puts them, mostly around and behind the gunner.
 //
 // Counters: draw calls, triangles, particle and cloud billboards of the
 // last frame, and heap allocations per drawn frame, whoever makes them: the
@@ -15,75 +18,59 @@
 // Mesa's software renderer spreads over LP_NUM_THREADS threads; set it to
 // compare figures between machines.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/game_session.h"
-#include "battle/enemy.h"
-#include "battle/fly_game_controller.h"
-#include "battle/player_fly_controller.h"
-#include "battle/point_controller.h"
+#include "bench/bench_game.h"
+#include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/scene_renderer.h"
-#include "shell/fly_gui.h"
 #include "tests/common/allocation_counter.h"
 
 namespace {
 
 constexpr glm::ivec2 kWindowPx{1280, 720};
 
-std::filesystem::path FreshDirectory(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
-
-std::unique_ptr<sky::GameSession> StartGame(const std::filesystem::path& data, std::uint64_t seed) {
-    sky::GameOptions options;
-    options.dataDir = data;
-    options.language = sky::SystemLanguage::English;
-    options.deviceId = "benchmark0001";
-    options.seed = seed;
-    auto session = std::make_unique<sky::GameSession>(options);
-    std::string error;
-    if (!session->Start(error) || !session->RunUntilMenu()) return nullptr;
-    return session;
-}
-
-void KeepFullLoad(sky::GameSession& session) {
-    auto* battle = sky::FlyGame_Controller::init;
-    auto* player = sky::PlayerFly_Controller::init;
-    player->hp = player->maxHP = 1e9f;
-    player->curentShellCount = player->maxShellCount;
-    player->reloading = false;
-    if (!player->shooting) player->StartShoot();
-    for (auto* point : battle->points)
-        if (!point->status) battle->SpawnEnemy();
-    std::vector<sky::Enemy*> enemies;
+// Every enemy in rows ahead of the camera.
+void LineUpInView(sky::GameSession& session) {
+    sky::Camera* camera = sky::SceneRenderer::MainCamera(session.world());
+    if (!camera) return;
+    const sky::Node& eye = camera->node();
+    static std::vector<sky::Enemy*> enemies;
+    enemies.clear();
     session.world().Root().GetComponentsInChildren<sky::Enemy>(enemies, false);
-    for (auto* enemy : enemies) {
-        enemy->hp = enemy->maxHP;
-        if (enemy->onPosition && !enemy->attack) enemy->StartAttack();
-        for (sky::Node* smoke : enemy->engineSmokes) smoke->SetActive(true);
+    for (size_t i = 0; i < enemies.size(); ++i) {
+        const float column = static_cast<float>(i % 3) - 1.0f, row = static_cast<float>(i / 3);
+        enemies[i]->node().SetPosition(eye.Position() + eye.Forward() * (45.0f + 15.0f * row) +
+                                       eye.Right() * (16.0f * column) + eye.Up() * (3.0f + 6.0f * row));
     }
+}
+
+// The full load, and smoke from every engine (the heaviest effect).
+void KeepFullLoad(sky::GameSession& session) {
+    sky::bench::KeepFullLoad(session);
+    static std::vector<sky::Enemy*> enemies;
+    enemies.clear();
+    session.world().Root().GetComponentsInChildren<sky::Enemy>(enemies, false);
+    for (sky::Enemy* enemy : enemies)
+        for (sky::Node* smoke : enemy->engineSmokes) smoke->SetActive(true);
 }
 
 void BM_FullBattleFrame(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
+    const bool allInView = state.range(1) != 0;
     std::string error;
     auto context = sky::gl::OffscreenContext::Create(error);
     if (!context) {
         state.SkipWithError(("no offscreen OpenGL context: " + error).c_str());
         return;
     }
-    auto data = FreshDirectory("render");
-    auto session = StartGame(data, 5);
+    auto data = sky::bench::FreshDirectory("render");
+    auto session = sky::bench::StartGame(data, 5);
     if (!session) {
         state.SkipWithError("the game did not start");
         return;
@@ -95,14 +82,9 @@ void BM_FullBattleFrame(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        sky::FlyGUI::init->SwitchToGame(true);
-        sky::FlyGame_Controller::init->StartGame();
-        sky::PlayerFly_Controller::init->StartGame();
-        sky::FlyGame_Controller::init->spwnSpeed = 1e9f;  // the load is kept by hand
-        for (int i = 0; i < 60 * 30; ++i) {  // every enemy reaches its station
-            KeepFullLoad(*session);
-            session->Frame();
-        }
+        sky::bench::EnterFullBattle(*session);
+        KeepFullLoad(*session);
+        if (allInView) LineUpInView(*session);
 
         const glm::ivec2 sizePx = glm::max(
             glm::ivec2(glm::round(glm::vec2(kWindowPx) * sky::ResolutionScale(level))), glm::ivec2(1));
@@ -119,6 +101,7 @@ void BM_FullBattleFrame(benchmark::State& state) {
             state.PauseTiming();
             KeepFullLoad(*session);
             session->Frame();
+            if (allInView) LineUpInView(*session);
             stats.Reset();
             state.ResumeTiming();
 
@@ -139,7 +122,11 @@ void BM_FullBattleFrame(benchmark::State& state) {
     session.reset();
     std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_FullBattleFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_FullBattleFrame)
+    ->ArgNames({"quality", "all_in_view"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 }  // namespace
 
