@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/render_data.h"
+#include "tests/common/allocation_counter.h"
 #include "tests/common/battle_fixture.h"
 #include "tests/common/render_fixture.h"
 
@@ -254,6 +255,23 @@ TEST_F(SceneRendering, LeavesTheGameAsItWas) {
     offscreen.Render(world(), 0);
     EXPECT_EQ(before.NextU32(), world().random().NextU32());
     EXPECT_EQ(enemyAt, battle().points.front()->node().Position());
+}
+
+TEST_F(SceneRendering, DrawsARunningBattleWithoutAllocating) {
+    FillBattle();
+    const glm::ivec2 size(world().screen().widthPx, world().screen().heightPx);
+    // The first draws grow the scratch lists to the battle's size; then the
+    // game runs on and its frames are drawn as they come.
+    long allocations = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        Frame();
+        offscreen.Draw(size, [&](gl::RenderStats& stats) {
+            AllocationCounter counter;
+            offscreen.scene().Render(world(), size, 2, stats);
+            if (frame >= 30) allocations += counter.Stop();
+        });
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST_F(SceneRendering, DrawsUnknownNamesAsTheirFallbacks) {
