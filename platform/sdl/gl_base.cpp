@@ -259,6 +259,12 @@ void StreamBuffer::Init(const std::vector<int>& componentsPerAttribute) {
 
 void StreamBuffer::Draw(const float* floats, int vertexCount, GLenum mode) {
     if (vertexCount <= 0) return;
+    Upload(floats, vertexCount);
+    DrawRange(0, vertexCount, mode);
+}
+
+void StreamBuffer::Upload(const float* floats, int vertexCount) {
+    if (vertexCount <= 0) return;
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const std::size_t bytes = static_cast<std::size_t>(vertexCount) * static_cast<std::size_t>(stride) * sizeof(float);
@@ -267,7 +273,53 @@ void StreamBuffer::Draw(const float* floats, int vertexCount, GLenum mode) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacityBytes), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), floats);
-    glDrawArrays(mode, 0, vertexCount);
+}
+
+void StreamBuffer::DrawRange(int firstVertex, int vertexCount, GLenum mode) {
+    if (vertexCount <= 0) return;
+    glBindVertexArray(vao);
+    glDrawArrays(mode, firstVertex, vertexCount);
+}
+
+// ---------------------------------------------------------------- InstanceBuffer
+
+InstanceBuffer::~InstanceBuffer() {
+    if (vbo) glDeleteBuffers(1, &vbo);
+}
+
+void InstanceBuffer::Init(int floatsPerInstance) {
+    if (!vbo) glGenBuffers(1, &vbo);
+    floatsPer = floatsPerInstance;
+    capacityBytes = 0;
+}
+
+void InstanceBuffer::Upload(const float* floats, int instanceCount) {
+    if (instanceCount <= 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t bytes = static_cast<std::size_t>(instanceCount) * static_cast<std::size_t>(floatsPer) * sizeof(float);
+    if (bytes > capacityBytes) {
+        capacityBytes = std::max(bytes, capacityBytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacityBytes), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), floats);
+}
+
+void InstanceBuffer::Draw(const Mesh& mesh, int firstInstance, int instanceCount) {
+    if (instanceCount <= 0) return;
+    mesh.Bind();
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    // The pointers are set for every draw: the batch's first instance is the
+    // base offset (OpenGL 3.3 and ES 3.0 have no base-instance draws).
+    const GLsizei strideBytes = floatsPer * static_cast<GLsizei>(sizeof(float));
+    const std::size_t base = static_cast<std::size_t>(firstInstance) * static_cast<std::size_t>(strideBytes);
+    for (int slot = 0; slot < floatsPer / 4; ++slot) {
+        const GLuint location = kFirstLocation + static_cast<GLuint>(slot);
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, strideBytes,
+                              reinterpret_cast<void*>(base + static_cast<std::size_t>(slot) * 4 * sizeof(float)));
+        glVertexAttribDivisor(location, 1);
+    }
+    mesh.DrawInstanced(instanceCount);
 }
 
 // ---------------------------------------------------------------- TextureCache

@@ -10,6 +10,8 @@
 //     of GLSL 3.30 and GLSL ES 3.00; the version line (and precision for ES)
 //     is added here, so a phone port needs no new shaders.
 //   Mesh, StreamBuffer: static and per-frame vertex data.
+//   InstanceBuffer: per-instance data refilled every frame (model matrices,
+//     colours) for instanced draws of a Mesh.
 //   Texture, TextureCache: textures by content name; a PNG of the content
 //     folder is loaded on first use; generated textures are registered by
 //     name; a missing one reads as plain white and is reported once.
@@ -124,12 +126,42 @@ public:
     void Init(const std::vector<int>& componentsPerAttribute);
     // Uploads `floats` and draws them as triangles (vertexCount vertices).
     void Draw(const float* floats, int vertexCount, GLenum mode = GL_TRIANGLES);
+    // Uploads once for several draws of parts of the same data (one per
+    // texture or blend mode): vertices [firstVertex, firstVertex + count).
+    void Upload(const float* floats, int vertexCount);
+    void DrawRange(int firstVertex, int vertexCount, GLenum mode = GL_TRIANGLES);
     int FloatsPerVertex() const { return stride; }
 
 private:
     GLuint vao = 0;
     GLuint vbo = 0;
     int stride = 0;
+    std::size_t capacityBytes = 0;
+};
+
+// Per-instance attributes of instanced Mesh draws, refilled every frame. An
+// instance is `floatsPerInstance` floats (a multiple of 4), read by the
+// vertex shader as consecutive vec4 attributes from location 3 (a mat4 takes
+// four locations), so a batch of any size is one draw call.
+class InstanceBuffer {
+public:
+    InstanceBuffer() = default;
+    ~InstanceBuffer();
+    InstanceBuffer(const InstanceBuffer&) = delete;
+    InstanceBuffer& operator=(const InstanceBuffer&) = delete;
+
+    static constexpr GLuint kFirstLocation = 3;
+
+    void Init(int floatsPerInstance);
+    // Replaces the buffer's contents with `instanceCount` instances.
+    void Upload(const float* floats, int instanceCount);
+    // Draws instances [firstInstance, firstInstance + instanceCount) of the
+    // last upload with `mesh`.
+    void Draw(const Mesh& mesh, int firstInstance, int instanceCount);
+
+private:
+    GLuint vbo = 0;
+    int floatsPer = 0;
     std::size_t capacityBytes = 0;
 };
 
@@ -191,6 +223,8 @@ private:
 struct RenderStats {
     int drawCalls = 0;
     long long triangles = 0;
+    int particles = 0;  // particle billboards drawn
+    int clouds = 0;     // cloud billboards drawn
     void Reset() { *this = RenderStats{}; }
     void Count(long long triangleCount) {
         ++drawCalls;
