@@ -4,19 +4,10 @@
 #include <cmath>
 
 #include "platform/engine_settings.h"
+#include "platform/sdl/scene_renderer.h"
 
 namespace sky {
 namespace {
-
-float ResolutionScaleOf(int level) {
-    static constexpr float kScale[] = {0.6f, 0.85f, 1.0f};
-    return kScale[std::clamp(level, 0, QualitySettings::kLevelCount - 1)];
-}
-
-int SamplesOf(int level) {
-    static constexpr int kSamples[] = {0, 2, 4};
-    return kSamples[std::clamp(level, 0, QualitySettings::kLevelCount - 1)];
-}
 
 const char* kBlitVertex = R"(
 layout(location = 0) in vec2 aPosition;
@@ -36,14 +27,18 @@ void main() { fragColor = vec4(texture(uImage, vUv).rgb, 1.0); }
 
 }  // namespace
 
-// The 3D and interface renderers join here.
-struct Renderer::Parts {};
+// The 3D and interface renderers, sharing the texture cache.
+struct Renderer::Parts {
+    explicit Parts(gl::TextureCache& textures) : scene(textures) {}
+    SceneRenderer scene;
+};
 
-Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts(std::make_unique<Parts>()) {}
+Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts(std::make_unique<Parts>(*textureCache)) {}
 
 Renderer::~Renderer() = default;
 
 bool Renderer::Init(std::string& error) {
+    if (!parts->scene.Init(error)) return false;
     if (!blit.Build(kBlitVertex, kBlitFragment, error)) {
         error = "the frame's blit program: " + error;
         return false;
@@ -55,13 +50,12 @@ bool Renderer::Init(std::string& error) {
 
 void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffer) {
     const int level = world.settings().qualityLevel;
-    const float scale = ResolutionScaleOf(level);
+    const float scale = ResolutionScale(level);
     const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(sizePx) * scale)), glm::ivec2(1));
-    sceneTarget.Ensure(sceneSize, SamplesOf(level));
+    sceneTarget.Ensure(sceneSize, Samples(level));
     sceneTarget.Bind();
     glViewport(0, 0, sceneSize.x, sceneSize.y);
-    glClearColor(0.45f, 0.62f, 0.85f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    parts->scene.Render(world, sceneSize, level, stats);
     sceneTarget.Resolve();
 
     // The 3D view, scaled up onto the frame.
