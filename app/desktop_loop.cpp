@@ -43,11 +43,6 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         err << "skyturret: cannot open a window: " << error << "\n";
         return 1;
     }
-    Renderer renderer;
-    if (!renderer.Init(error)) {
-        err << "skyturret: the renderer did not start: " << error << "\n";
-        return 1;
-    }
     Device::SetUrlOpener([](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) == 0) return true;
         Debug::Diagnostic(LogLevel::Warning, std::string("cannot open the address: ") + SDL_GetError());
@@ -57,6 +52,13 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
     GameSession session(commandLine.game);
     if (!session.Start(error)) {
         err << "skyturret: cannot start: " << error << "\n";
+        Device::SetUrlOpener({});
+        return 1;
+    }
+    // After the start: the renderer reads its content from the game's content folder.
+    Renderer renderer;
+    if (!renderer.Init(error)) {
+        err << "skyturret: the renderer did not start: " << error << "\n";
         Device::SetUrlOpener({});
         return 1;
     }
