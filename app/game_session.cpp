@@ -53,9 +53,22 @@ GameSession::~GameSession() {
     PlayerPrefs::SetStore(nullptr);
 }
 
-void GameSession::Frame() {
+void GameSession::Frame() { Frame(gameOptions.stepSec); }
+
+void GameSession::Frame(float deltaSec) {
     if (beforeFrame) beforeFrame();
-    gameWorld->RunFrame(gameOptions.stepSec);
+    gameWorld->RunFrame(deltaSec);
+}
+
+void GameSession::SetScreenSize(int widthPx, int heightPx) {
+    if (widthPx < 1 || heightPx < 1) return;
+    ScreenSize& screen = gameWorld->screen();
+    if (screen.widthPx == widthPx && screen.heightPx == heightPx) return;
+    screen.widthPx = widthPx;
+    screen.heightPx = heightPx;
+    std::vector<Canvas*> canvases;
+    gameWorld->Root().GetComponentsInChildren<Canvas>(canvases, /*includeInactive=*/true);
+    for (Canvas* canvas : canvases) canvas->ApplyScreen(widthPx, heightPx);
 }
 
 void GameSession::Advance(double seconds) {

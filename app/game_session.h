@@ -63,6 +63,12 @@ public:
     // One frame of the fixed step; the before-frame hook (a bot deciding its
     // inputs) runs first.
     void Frame();
+    // One frame of `deltaSec` (the desktop loop's measured frame time);
+    // the before-frame hook runs first.
+    void Frame(float deltaSec);
+    // The window (or offscreen target) changed size: the world's screen and
+    // every canvas follow. Sizes below 1 pixel are ignored.
+    void SetScreenSize(int widthPx, int heightPx);
     // Frames until `seconds` of game time have passed (carrying the rest).
     void Advance(double seconds);
     void Frames(int count);

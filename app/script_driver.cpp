@@ -4,7 +4,9 @@
 #include <istream>
 #include <ostream>
 
+#include "app/frame_capture.h"
 #include "app/game_session.h"
+#include "platform/ui_input.h"
 #include "platform/touch_controls.h"
 #include "platform/ui.h"
 #include "shell/fly_gui.h"
@@ -33,7 +35,9 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
     return words;
 }
 
-ScriptDriver::ScriptDriver(GameSession& s, std::ostream& o) : session(s), out(o) {}
+ScriptDriver::ScriptDriver(GameSession& s, std::ostream& o, FrameCapture* c) : session(s), out(o), capture(c) {}
+
+ScriptDriver::~ScriptDriver() = default;
 
 void ScriptDriver::Answer(const Json& answer) {
     out << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
@@ -155,12 +159,51 @@ bool ScriptDriver::RunLine(const std::string& line) {
         Answer(session.Records());
     } else if (command == "state") {
         Answer(session.State());
+    } else if (command == "drag") {
+        if (!needs(2)) return true;
+        Node* from = findNode(words[1]);
+        if (!from) return true;
+        Node* to = findNode(words[2]);
+        if (!to) return true;
+        if (!from->activeInHierarchy()) return Error("widget is hidden: " + words[1]), true;
+        if (!from->GetComponent<RectTransform>() || !to->GetComponent<RectTransform>())
+            return Error("drag needs two interface widgets"), true;
+        Drag(*from, *to);
     } else if (command == "screenshot") {
-        Error("screenshots need the renderer, which this build does not have");
+        if (!needs(1)) return true;
+        if (!capture) {
+            ownCapture = std::make_unique<FrameCapture>(session);
+            capture = ownCapture.get();
+        }
+        std::string error;
+        if (!capture->Save(words[1], error)) return Error(error), true;
+        const glm::ivec2 size = capture->FrameSize();
+        Answer(Json{{"screenshot", words[1]}, {"width", size.x}, {"height", size.y}});
     } else {
         Error("unknown command: " + command);
     }
     return true;
+}
+
+void ScriptDriver::Drag(Node& from, Node& to) {
+    auto centre = [](const Node& node) {
+        const auto corners = node.GetComponent<RectTransform>()->WorldCorners();
+        return glm::vec2(corners[0] + corners[2]) * 0.5f;
+    };
+    // As a hand would: press, move in a few steps a frame apart (past the
+    // drag threshold at once), release over the target.
+    EventSystem& events = EventSystem::Of(session.world());
+    const glm::vec2 start = centre(from);
+    const glm::vec2 end = centre(to);
+    constexpr int kSteps = 6;
+    events.PointerDown(EventSystem::kMouse, start);
+    session.Frame();
+    for (int i = 1; i <= kSteps; ++i) {
+        events.PointerMove(EventSystem::kMouse, glm::mix(start, end, static_cast<float>(i) / kSteps));
+        session.Frame();
+    }
+    events.PointerUp(EventSystem::kMouse, end);
+    session.Frame();
 }
 
 int ScriptDriver::Run(std::istream& in) {

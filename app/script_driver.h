@@ -8,7 +8,9 @@
 //   call Component.Operation A…  run a named operation; answers {"result": …} when it returns one
 //   records                      the four saved records as committed
 //   state                        screen, time, balances, pilot, player aircraft
-//   screenshot FILE              (needs the renderer)
+//   drag FROM TO                 press on the widget FROM, move the pointer to
+//                                the widget TO in steps a frame apart, release
+//   screenshot FILE              render the frame to a PNG (offscreen when headless)
 //   quit                         exit 0
 //
 // Blank lines and lines starting with "#" are skipped. Arguments may be
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,14 +27,19 @@
 
 namespace sky {
 
+class FrameCapture;
 class GameSession;
+class Node;
 
 // Splits a command line into words; double quotes group words.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 
 class ScriptDriver {
 public:
-    ScriptDriver(GameSession& session, std::ostream& out);
+    // `capture` renders screenshots; without one the driver makes its own
+    // offscreen one when a script first asks for a screenshot.
+    ScriptDriver(GameSession& session, std::ostream& out, FrameCapture* capture = nullptr);
+    ~ScriptDriver();
 
     // Runs one command line. False when the script asked to quit.
     bool RunLine(const std::string& line);
@@ -41,9 +49,12 @@ public:
 private:
     void Answer(const Json& answer);
     void Error(const std::string& message);
+    void Drag(Node& from, Node& to);
 
     GameSession& session;
     std::ostream& out;
+    FrameCapture* capture = nullptr;
+    std::unique_ptr<FrameCapture> ownCapture;
 };
 
 }  // namespace sky

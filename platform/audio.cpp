@@ -53,6 +53,10 @@ bool AudioSource::IsPlaying() const {
     return loop || Time::Now() - startedAtSec < clipLengthSec;
 }
 
+void AudioSource::OnEnable() {
+    if (playOnEnable) Play();
+}
+
 void AudioSource::OnDisable() { Stop(); }
 
 }  // namespace sky

@@ -57,12 +57,14 @@ public:
     bool loop = false;
     float volume = 1.0f;
     float clipLengthSec = 1.0f;  // how long a one-time play sounds
+    bool playOnEnable = false;   // starts whenever its node becomes active (an engine's hum)
 
     void Play();
     void Stop();
     bool IsPlaying() const;
 
 protected:
+    void OnEnable() override;
     void OnDisable() override;
 
 private:

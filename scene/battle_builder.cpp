@@ -190,8 +190,19 @@ std::unique_ptr<Node> MakeHpLine() {
     hp.ramkaImg = &frame.AddComponent<Image>();
     Node& bar = line->CreateChild("hpImg");
     bar.AddComponent<RectTransform>().sizeDelta = {5.8f, 0.5f};
-    bar.AddComponent<Image>().color = glm::vec4(0.9f, 0.2f, 0.15f, 1.0f);
-    hp.hpImg = &bar.AddComponent<Slider>();
+    auto& hpBar = bar.AddComponent<Slider>();
+    // The lost part of the bar shows dark, inside the frame.
+    Node& back = bar.CreateChild("back");
+    back.AddComponent<RectTransform>().Stretch();
+    back.AddComponent<Image>().color = glm::vec4(0.08f, 0.08f, 0.1f, 0.85f);
+    Node& fill = bar.CreateChild("fill");
+    auto& fillRect = fill.AddComponent<RectTransform>();
+    fillRect.anchorMin = glm::vec2(0.0f);
+    fillRect.anchorMax = glm::vec2(1.0f);
+    fillRect.sizeDelta = glm::vec2(0.0f);
+    fill.AddComponent<Image>().color = glm::vec4(0.9f, 0.2f, 0.15f, 1.0f);
+    hpBar.fillRect = &fillRect;
+    hp.hpImg = &hpBar;
     Node& distance = line->CreateChild("distTxt");
     auto& rect = distance.AddComponent<RectTransform>();
     rect.sizeDelta = {6.0f, 0.8f};
@@ -261,6 +272,12 @@ void BuildPlayer(Node& aircraft, const GameContent& content, PlayerFly_Controlle
     canopyMesh.mesh = "sphere";
     canopyMesh.material.color = glm::vec4(0.6f, 0.78f, 0.9f, 0.5f);
     player.playerModel = &exterior;
+
+    auto& hum = aircraft.AddComponent<AudioSource>();
+    hum.clip = "engine_hum";
+    hum.loop = true;
+    hum.volume = 0.35f;
+    hum.playOnEnable = true;
 
     auto& sound = aircraft.AddComponent<AudioSource>();
     sound.clip = def.shootSound;

@@ -74,13 +74,27 @@ Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::ve
     node.AddComponent<Image>().color = glm::vec4(0.1f, 0.1f, 0.12f, 0.8f);
     auto& slider = node.AddComponent<Slider>();
     slider.interactable = false;
-    MakeImage(node, "fill", Anchor::Fill(), {0.0f, 0.0f}, {-6.0f, -6.0f}, fillColor).raycastTarget = false;
+    // The fill spans its area from the left edge to the value.
+    Node& area = MakeFill(node, "fillArea");
+    area.GetComponent<RectTransform>()->Stretch(3.0f, 3.0f, 3.0f, 3.0f);
+    Image& fill = MakeImage(area, "fill", Anchor::Fill(), {0.0f, 0.0f}, {0.0f, 0.0f}, fillColor);
+    fill.raycastTarget = false;
+    slider.fillRect = fill.node().GetComponent<RectTransform>();
+    slider.UpdateVisuals();
     return slider;
 }
 
 Toggle& MakeToggle(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
                    const std::string& captionKey, glm::vec4 color) {
-    return MakeCaptioned(parent, name, anchor, position, size, captionKey, color).AddComponent<Toggle>();
+    Node& node = MakeCaptioned(parent, name, anchor, position, size, captionKey, color);
+    auto& toggle = node.AddComponent<Toggle>();
+    // The mark: a bar along the bottom edge, shown while the toggle is on.
+    Image& mark = MakeImage(node, "mark", Anchor{{0.0f, 0.0f}, {1.0f, 0.0f}}, {0.0f, 6.0f}, {-24.0f, 8.0f},
+                            glm::vec4(1.0f, 0.85f, 0.3f, 1.0f));
+    mark.raycastTarget = false;
+    toggle.graphic = &mark;
+    mark.SetEnabled(toggle.IsOn());
+    return toggle;
 }
 
 }  // namespace sky

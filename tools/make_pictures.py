@@ -245,9 +245,13 @@ def Mirror(points):
 # --------------------------------------------------------------------------
 
 class Canvas:
-    def __init__(self):
-        self.n = SIZE * SUPERSAMPLE
-        self.rows = [bytearray(self.n) for _ in range(self.n)]
+    """A picture of width x height output pixels (128 x 128 unless told)."""
+
+    def __init__(self, width=SIZE, height=SIZE):
+        self.width, self.height = width, height
+        self.n = width * SUPERSAMPLE          # samples per row
+        self.rows_n = height * SUPERSAMPLE    # sample rows
+        self.rows = [bytearray(self.n) for _ in range(self.rows_n)]
         self.palette = [(0, 0, 0, 0)]
 
     def _index(self, colour):
@@ -262,7 +266,7 @@ class Canvas:
         index = self._index(colour)
         s = SUPERSAMPLE
         first = max(0, math.ceil(shape.ymin * s - 0.5))
-        last = min(self.n - 1, math.floor(shape.ymax * s - 0.5))
+        last = min(self.rows_n - 1, math.floor(shape.ymax * s - 0.5))
         for row in range(first, last + 1):
             y = (row + 0.5) / s
             line = self.rows[row]
@@ -279,10 +283,10 @@ class Canvas:
         count = s * s
         cache = {}
         out = []
-        for oy in range(SIZE):
+        for oy in range(self.height):
             block_rows = self.rows[oy * s:(oy + 1) * s]
             line = bytearray()
-            for ox in range(SIZE):
+            for ox in range(self.width):
                 key = b"".join(r[ox * s:(ox + 1) * s] for r in block_rows)
                 px = cache.get(key)
                 if px is None:

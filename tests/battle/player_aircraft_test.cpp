@@ -148,6 +148,13 @@ TEST_F(PlayerAircraftTest, TheFireControlFiresWhileHeld) {
     EXPECT_EQ(player().curentShellCount, 200 - static_cast<int>(shots));
     Advance(1.0);
     EXPECT_EQ(player().shootCount, shots);
+
+    // What the sound device hears: the engine's hum from the start, the
+    // firing loop started and stopped with the trigger.
+    const AudioLog& sounds = *Audio::Log();
+    EXPECT_EQ(sounds.CountOf("engine_hum", AudioEvent::Kind::Start), 1);
+    EXPECT_EQ(sounds.CountOf("gun_loop", AudioEvent::Kind::Start), 1);
+    EXPECT_EQ(sounds.CountOf("gun_loop", AudioEvent::Kind::Stop), 1);
 }
 
 TEST_F(PlayerAircraftTest, TheScopeNarrowsTheLensAndSlowsTheTurretToThreeTenths) {
