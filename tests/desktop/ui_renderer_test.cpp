@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "platform/ui_input.h"
 #include "scene/widgets.h"
+#include "tests/common/allocation_counter.h"
 #include "tests/common/game_fixture.h"
 #include "tests/common/ui_render_fixture.h"
 
@@ -92,6 +93,24 @@ TEST_F(UiRender, TheMainMenuShowsItsBalancesInFewDrawCalls) {
     NodeAt("Canvas/mainMenu/moneyPanel/moneyTmp").GetComponent<Label>()->SetText("");
     const FramePixels empty = Draw();
     EXPECT_EQ(empty.Count(ScreenBox(NodeAt("Canvas/mainMenu/moneyPanel/moneyTmp")), IsBright), 0);
+}
+
+TEST_F(UiRender, ASteadyMenuFrameAllocatesNothingAndAChangedTextIsLaidOutAgain) {
+    BootAt({1280, 720});
+    target->Draw(world(), screen);
+    target->Draw(world(), screen);
+    AllocationCounter counter;
+    for (int i = 0; i < 3; ++i) target->Draw(world(), screen);
+    EXPECT_EQ(counter.Stop(), 0) << "the interface's steady frames allocate";
+    // The cached layout follows the text.
+    Label* money = NodeAt("Canvas/mainMenu/moneyPanel/moneyTmp").GetComponent<Label>();
+    money->SetText("1");
+    target->Draw(world(), screen);
+    const std::size_t one = target->renderer().LastLayout(*money)->glyphs.size();
+    money->SetText("123456");
+    target->Draw(world(), screen);
+    EXPECT_EQ(one, 1u);
+    EXPECT_EQ(target->renderer().LastLayout(*money)->glyphs.size(), 6u);
 }
 
 TEST_F(UiRender, AButtonLooksDarkerWhilePressedAndDimmerWhenNotInteractable) {
