@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <random>
 
@@ -135,8 +136,13 @@ TEST(LocalizationTables, EveryTextOfEveryLanguageHasItsGlyphs) {
             const std::size_t open = left.find('"');
             const std::size_t close = left.rfind('"');
             if (open == std::string_view::npos || close <= open) continue;
-            const std::string key(left.substr(open + 1, close - open - 1));
+            std::string_view quoted = left.substr(open + 1, close - open - 1);
+            while (!quoted.empty() && std::isspace(static_cast<unsigned char>(quoted.front()))) quoted.remove_prefix(1);
+            while (!quoted.empty() && std::isspace(static_cast<unsigned char>(quoted.back()))) quoted.remove_suffix(1);
+            const std::string key(quoted);
             const std::string shown = Localization::getLocalizedString(table, key);
+            // A key the table lacks answers with itself: the key was read wrong.
+            EXPECT_NE(shown, key) << "language " << code << ": the table has no key \"" << key << "\"";
             for (char32_t missing : fonts.MissingGlyphs(StripRichText(shown)))
                 ADD_FAILURE() << "language " << code << ", key \"" << key << "\": no glyph for " << CodePointName(missing);
             ++checked;

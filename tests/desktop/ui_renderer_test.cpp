@@ -358,6 +358,30 @@ TEST_F(UiRender, SlicedPicturesKeepTheirCornersAndStretchTheirMiddle) {
     EXPECT_GT(frame.Count(b, IsLit), b.Area() * 9 / 10);
 }
 
+TEST_F(UiRender, APictureKeepsItsAspectWhenAskedToAndFillsItsRectangleOtherwise) {
+    BootAt({1920, 1080});
+    Node& layer = Layer();
+    PictureLibrary pictures;
+    std::string error;
+    const Picture* picture = pictures.Load("Pictures/UI/button.png", error);  // twice as wide as tall
+    ASSERT_NE(picture, nullptr) << error;
+    ASSERT_EQ(picture->widthPx, 2 * picture->heightPx);
+    Image& image = ImageAt(layer, "picture", {300.0f, 300.0f}, {400.0f, 400.0f}, glm::vec4(1.0f));
+    image.sprite = picture;
+    const PixelBox box = ScreenBox(image.node());
+    const PixelBox topBand{{box.min.x, box.max.y - 95}, box.max};
+    const PixelBox bottomBand{box.min, {box.max.x, box.min.y + 95}};
+    const PixelBox middleRow{{box.min.x + 30, box.min.y + 199}, {box.max.x - 30, box.min.y + 201}};
+    FramePixels frame = Draw();
+    EXPECT_GT(frame.Count(topBand, IsLit), topBand.Area() / 2) << "stretched over the whole rectangle";
+    EXPECT_GT(frame.Count(bottomBand, IsLit), bottomBand.Area() / 2);
+    image.preserveAspect = true;
+    frame = Draw();
+    EXPECT_EQ(frame.Count(topBand, IsLit), 0) << "fitted: 400 x 200, centred";
+    EXPECT_EQ(frame.Count(bottomBand, IsLit), 0);
+    EXPECT_EQ(frame.Count(middleRow, IsLit), middleRow.Area());
+}
+
 TEST_F(UiRender, LabelsDrawRichTextColoursAndInlineSprites) {
     BootAt({1920, 1080});
     Node& layer = Layer();
