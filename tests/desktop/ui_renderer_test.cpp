@@ -489,6 +489,13 @@ TEST_F(UiRender, WorldSpaceWidgetsStandWhereTheirNodesAre) {
     marker.AddComponent<RectTransform>().sizeDelta = {6.0f, 1.4f};
     marker.AddComponent<Image>().color = kRed;
     marker.localPosition = {0.0f, 0.0f, -40.0f};
+    // Its distance label above it, in world units too.
+    Node& distance = marker.CreateChild("distTxt");
+    distance.AddComponent<RectTransform>().sizeDelta = {6.0f, 0.8f};
+    distance.localPosition = {0.0f, 0.9f, 0.0f};
+    auto& label = distance.AddComponent<Label>();
+    label.fontSize = 0.7f;
+    label.SetText("350 m");
     Node& behind = world().Root().CreateChild("behindMarker");
     behind.AddComponent<RectTransform>().sizeDelta = {60.0f, 60.0f};
     behind.AddComponent<Image>().color = kGreen;
@@ -509,6 +516,14 @@ TEST_F(UiRender, WorldSpaceWidgetsStandWhereTheirNodesAre) {
     EXPECT_NEAR(static_cast<float>(frame.Count(Inset(box, -3), IsRed)), static_cast<float>(box.Area()), box.Area() * 0.06f);
     EXPECT_EQ(frame.Count(Inset(box, 3), IsRed), Inset(box, 3).Area());
     EXPECT_EQ(frame.Count({{0, 0}, screen}, IsGreen), 0) << "a widget behind the eye draws nothing";
+    // The label's glyphs, raster-sized for how large it shows: about 0.7
+    // units of text height on screen, above the bar.
+    const PixelBox labelBox{centre + glm::ivec2(-half.x, half.y), centre + glm::ivec2(half.x, half.y + 2 * half.y)};
+    EXPECT_GT(frame.Count(labelBox, [](glm::u8vec4 p) { return p.g > 90 && p.b > 90; }), 30);
+    const TextLayout* layout = target->renderer().LastLayout(label);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_FALSE(layout->glyphs.empty());
+    EXPECT_NEAR(layout->glyphs.front().unitsPerPx * pxPerUnit, 1.0f, 0.1f) << "glyphs drawn near one texel per pixel";
     EXPECT_GE(stats.drawCalls, 1);
 }
 
