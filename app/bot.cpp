@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "app/game_session.h"
@@ -219,6 +220,14 @@ void BotGunner::ThinkBattle() {
         pauseUntilSec = now + kBurstPauseSec;
     }
     SetTrigger(fire);
+}
+
+void KeepBotPlaying(GameSession& session) {
+    auto bot = std::make_shared<BotGunner>(session);
+    session.SetBeforeFrame([bot, &session]() mutable {
+        if (bot->Done()) bot = std::make_shared<BotGunner>(session);
+        bot->Think();
+    });
 }
 
 BotSummary PlayBotBattle(GameSession& session, double limitSec) {

@@ -83,4 +83,9 @@ private:
 // `limitSec` of game time; the summary says whether it finished.
 BotSummary PlayBotBattle(GameSession& session, double limitSec = 3600.0);
 
+// Makes the bot play battle after battle in `session`, thinking before each
+// frame (the session's before-frame hook), whoever runs the frames: a
+// script, the desktop window.
+void KeepBotPlaying(GameSession& session);
+
 }  // namespace sky

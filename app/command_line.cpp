@@ -21,8 +21,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     app.add_option("--device-id", deviceId, "The device identifier (letters and digits, 8 to 64)");
     app.add_option("--server", out.game.serverUrl, "Base address of the game server");
     app.add_option("--clock", clock, "The device clock, fixed: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]");
-    app.add_option("--dt", stepSec, "Fixed frame step in seconds (headless)")->check(CLI::Range(0.0001, 1.0));
+    CLI::Option* dt = app.add_option("--dt", stepSec, "Fixed frame step in seconds (headless; windowed: instead of the measured frame time)")
+                          ->check(CLI::Range(0.0001, 1.0));
     app.add_flag("--bot", out.bot, "A gunner that plays battles by itself");
+    CLI::Option* every = app.add_option("--capture-every", out.captureEverySec,
+                                        "Save a screenshot every S seconds of game time (with --capture-count)");
+    CLI::Option* count = app.add_option("--capture-count", out.captureCount, "How many screenshots the timed series saves");
+    app.add_option("--state-file", out.stateFile, "Rewrite the game's state as JSON to FILE after every frame");
+    CLI::Option* frames = app.add_option("--frames", out.quitAfterFrames, "Windowed: close the window after N frames");
     app.add_flag("--debug-log", out.game.debugLog, "Print the game's debug lines");
     try {
         app.parse(argc, argv);
@@ -36,6 +42,14 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
         exitCode = 2;
         return false;
     };
+    out.fixedStep = dt->count() > 0;
+    if ((every->count() > 0) != (count->count() > 0))
+        return fail("--capture-every and --capture-count go together");
+    if (every->count() > 0 && !(out.captureEverySec > 0.0 && out.captureEverySec <= 86400.0))
+        return fail("--capture-every: seconds above 0 (at most a day)");
+    if (count->count() > 0 && out.captureCount < 1) return fail("--capture-count: at least 1");
+    if (frames->count() > 0 && out.quitAfterFrames < 1) return fail("--frames: at least 1");
+    if (frames->count() > 0 && out.headless) return fail("--frames is for the window; headless, a script's frames command runs frames");
     out.game.dataDir = dataDir;
     out.game.contentDir = contentDir;
     out.game.stepSec = static_cast<float>(stepSec);

@@ -13,6 +13,12 @@ struct CommandLine {
     bool headless = false;
     std::string script;  // "-" for standard input
     bool bot = false;
+    bool fixedStep = false;  // --dt given: the window steps exactly game.stepSec a frame too
+    // A timed series of captures (both set or neither): count > 0 when asked for.
+    double captureEverySec = 0.0;
+    int captureCount = 0;
+    std::string stateFile;      // rewritten after every frame (tests, tools)
+    long long quitAfterFrames = 0;  // the window closes after this many frames (0: when the player closes it)
 };
 
 // Parses argv. On a wrong command line returns false with `message` (the

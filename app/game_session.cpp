@@ -58,6 +58,7 @@ void GameSession::Frame() { Frame(gameOptions.stepSec); }
 void GameSession::Frame(float deltaSec) {
     if (beforeFrame) beforeFrame();
     gameWorld->RunFrame(deltaSec);
+    if (afterFrame) afterFrame();
 }
 
 void GameSession::SetScreenSize(int widthPx, int heightPx) {

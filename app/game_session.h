@@ -61,10 +61,10 @@ public:
     FlyGUI* gui() const;
 
     // One frame of the fixed step; the before-frame hook (a bot deciding its
-    // inputs) runs first.
+    // inputs) runs first, the after-frame hook last.
     void Frame();
     // One frame of `deltaSec` (the desktop loop's measured frame time);
-    // the before-frame hook runs first.
+    // the hooks run around it as for Frame().
     void Frame(float deltaSec);
     // The window (or offscreen target) changed size: the world's screen and
     // every canvas follow. Sizes below 1 pixel are ignored.
@@ -73,6 +73,9 @@ public:
     void Advance(double seconds);
     void Frames(int count);
     void SetBeforeFrame(std::function<void()> hook) { beforeFrame = std::move(hook); }
+    // Runs after each frame (captures, the state file). It only reads the
+    // game, so a run with one is the same run.
+    void SetAfterFrame(std::function<void()> hook) { afterFrame = std::move(hook); }
 
     // Runs frames until the boot has ended and the menu's counters show the
     // balances; false if that has not happened within `limitSec` of game time.
@@ -88,6 +91,7 @@ public:
 private:
     GameOptions gameOptions;
     std::function<void()> beforeFrame;
+    std::function<void()> afterFrame;
     double pendingSec = 0.0;
     std::unique_ptr<PrefsStore> store;
     std::unique_ptr<GameContent> content;

@@ -1,17 +1,24 @@
 // skyturret: the game.
 //
-// With --headless the game runs with no window or sound device on a fixed
-// time step: driven by a script (--script), played by the bot (--bot: one
-// battle, then a JSON summary line), or booting to the main menu and
-// printing one JSON line of its state.
+// Without --headless the game opens a window and a person plays it (exit
+// code 3 when there is no display). With --headless it runs with no window
+// or sound device on a fixed time step: driven by a script (--script),
+// played by the bot (--bot: one battle, then a JSON summary line), or
+// booting to the main menu and printing one JSON line of its state. Both
+// can keep a state file (--state-file) and take a timed series of
+// screenshots (--capture-every, --capture-count).
 #include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "app/bot.h"
 #include "app/command_line.h"
+#include "app/desktop_loop.h"
+#include "app/frame_capture.h"
+#include "app/frame_recorder.h"
 #include "app/game_session.h"
 #include "app/script_driver.h"
+#include "platform/sdl/screenshot.h"
 
 int main(int argc, char** argv) {
     sky::CommandLine commandLine;
@@ -21,9 +28,7 @@ int main(int argc, char** argv) {
         (exitCode == 0 ? std::cout : std::cerr) << message << "\n";
         return exitCode;
     }
-    if (!commandLine.headless) {
-        std::cerr << "skyturret: this build has no desktop window yet; running headless.\n";
-    }
+    if (!commandLine.headless) return sky::RunDesktop(commandLine, std::cout, std::cerr);
 
     sky::GameSession session(commandLine.game);
     std::string error;
@@ -31,6 +36,22 @@ int main(int argc, char** argv) {
         std::cerr << "skyturret: cannot start: " << error << "\n";
         return 1;
     }
+
+    // Headless frames are captured offscreen; the script's screenshots and
+    // the series share the one capture.
+    sky::FrameCapture capture(session);
+    sky::FrameRecorder recorder(sky::CaptureSeries(commandLine.captureEverySec, commandLine.captureCount),
+                                commandLine.stateFile, sky::PicturesDirectory(session.options().dataDir));
+    if (recorder.NeedsCapture() || !commandLine.stateFile.empty())
+        session.SetAfterFrame([&] { recorder.AfterFrame(session, &capture, std::cout, sky::Json::object()); });
+    // A series asked of a run that would end before it: the game runs on
+    // (at the menu) until the last capture is taken.
+    auto finishSeries = [&] {
+        const double limitSec = commandLine.captureEverySec * (commandLine.captureCount + 1) + 60.0;
+        const double until = session.world().time().Now() + limitSec;
+        while (!recorder.Series().Done() && session.world().time().Now() < until) session.Frame();
+        recorder.WriteState(session, sky::Json::object());
+    };
 
     if (commandLine.bot && commandLine.script.empty()) {
         // One battle, from the main menu to the results and back, then its
@@ -40,23 +61,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         sky::BotSummary summary = sky::PlayBotBattle(session);
+        finishSeries();
         std::cout << summary.ToJson().dump() << "\n";
         return summary.finished ? 0 : 1;
     }
 
     // With a script, the bot (if asked for) plays battle after battle while
     // the script advances time and reads the game.
-    std::unique_ptr<sky::BotGunner> bot;
-    if (commandLine.bot) {
-        bot = std::make_unique<sky::BotGunner>(session);
-        session.SetBeforeFrame([&bot, &session] {
-            if (bot->Done()) bot = std::make_unique<sky::BotGunner>(session);
-            bot->Think();
-        });
-    }
+    if (commandLine.bot) sky::KeepBotPlaying(session);
 
     if (!commandLine.script.empty()) {
-        sky::ScriptDriver driver(session, std::cout);
+        sky::ScriptDriver driver(session, std::cout, &capture);
         if (commandLine.script == "-") return driver.Run(std::cin);
         std::ifstream file(commandLine.script);
         if (!file) {
@@ -70,6 +85,7 @@ int main(int argc, char** argv) {
         std::cerr << "skyturret: the game did not reach the main menu\n";
         return 1;
     }
+    finishSeries();
     std::cout << session.State().dump() << "\n";
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/script_driver.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <istream>
 #include <ostream>
@@ -98,6 +100,19 @@ bool ScriptDriver::RunLine(const std::string& line) {
         if (!needs(1)) return true;
         if (!ParseNumber(words[1], seconds) || seconds < 0 || seconds > 1e6) return Error("wait takes seconds"), true;
         session.Advance(seconds);
+    } else if (command == "until") {
+        // Frames until the screen shows, for at most `limitSec` of game time.
+        double limitSec = 0;
+        if (!needs(2)) return true;
+        static const char* kScreens[] = {"loading", "mainMenu", "battle", "results"};
+        if (std::find(std::begin(kScreens), std::end(kScreens), words[1]) == std::end(kScreens))
+            return Error("until takes a screen: loading, mainMenu, battle or results"), true;
+        if (!ParseNumber(words[2], limitSec) || limitSec < 0 || limitSec > 1e6)
+            return Error("until takes a screen and at most how many seconds"), true;
+        const double start = session.world().time().UnscaledNow();  // a paused game still ends the wait
+        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec) session.Frames(1);
+        const bool reached = session.Screen() == words[1];
+        Answer(Json{{"until", words[1]}, {"reached", reached}, {"seconds", json_detail::ShortestFloat(static_cast<float>(session.world().time().UnscaledNow() - start))}});
     } else if (command == "frames") {
         double count = 0;
         if (!needs(1)) return true;

@@ -5,7 +5,6 @@
 // Full load: every spawn point holds an enemy, every enemy on station fires,
 // the player fires without pause.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -14,12 +13,11 @@
 
 #include "app/bot.h"
 #include "app/game_session.h"
-#include "battle/enemy.h"
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
-#include "battle/point_controller.h"
 #include "platform/log.h"
 #include "shell/fly_gui.h"
+#include "bench/bench_game.h"
 #include "tests/common/allocation_counter.h"
 
 
@@ -27,41 +25,9 @@ namespace {
 
 constexpr double kFrameBudgetSec = 1.0 / 60.0;
 
-std::filesystem::path FreshDirectory(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
-
-std::unique_ptr<sky::GameSession> StartGame(const std::filesystem::path& data, std::uint64_t seed) {
-    sky::GameOptions options;
-    options.dataDir = data;
-    options.language = sky::SystemLanguage::English;
-    options.deviceId = "benchmark0001";
-    options.seed = seed;
-    auto session = std::make_unique<sky::GameSession>(options);
-    std::string error;
-    if (!session->Start(error) || !session->RunUntilMenu()) return nullptr;
-    return session;
-}
-
-// Fills every spawn point and keeps everything firing.
-void KeepFullLoad(sky::GameSession& session) {
-    auto* battle = sky::FlyGame_Controller::init;
-    auto* player = sky::PlayerFly_Controller::init;
-    player->hp = player->maxHP = 1e9f;
-    player->curentShellCount = player->maxShellCount;
-    player->reloading = false;
-    if (!player->shooting) player->StartShoot();
-    for (auto* point : battle->points)
-        if (!point->status) battle->SpawnEnemy();
-    std::vector<sky::Enemy*> enemies;
-    session.world().Root().GetComponentsInChildren<sky::Enemy>(enemies, false);
-    for (auto* enemy : enemies) {
-        enemy->hp = enemy->maxHP;  // nobody dies, so the load stays full
-        if (enemy->onPosition) enemy->StartAttack();
-    }
-}
+using sky::bench::FreshDirectory;
+using sky::bench::KeepFullLoad;
+using sky::bench::StartGame;
 
 void BM_FullLoadFrame(benchmark::State& state) {
     auto data = FreshDirectory("fullload");
@@ -70,16 +36,7 @@ void BM_FullLoadFrame(benchmark::State& state) {
         state.SkipWithError("the game did not start");
         return;
     }
-    sky::FlyGUI::init->SwitchToGame(true);
-    sky::FlyGame_Controller::init->StartGame();
-    sky::PlayerFly_Controller::init->StartGame();
-    sky::FlyGame_Controller::init->spwnSpeed = 1e9f;  // the load is kept by hand
-    // Let every enemy reach its station.
-    for (int i = 0; i < 60 * 30; ++i) {
-        KeepFullLoad(*session);
-        session->Frame();
-    }
-    KeepFullLoad(*session);
+    sky::bench::EnterFullBattle(*session);
     for (auto _ : state) {
         session->Frame();
         state.PauseTiming();

@@ -20,6 +20,8 @@ struct DeviceState {
     std::optional<std::string> generatedId;
     bool hasGyroscope = false;
     std::optional<glm::vec3> gyroRate;
+    std::string lastOpenedUrl;
+    Device::UrlOpener urlOpener;
 };
 
 DeviceState& State() {
@@ -97,6 +99,26 @@ std::string GenerateIdentifier() {
     std::string id;
     for (int i = 0; i < 16; ++i) id.push_back(kHex[entropy() % 16]);
     return id;
+}
+
+// http:// or https://, then a host: no other scheme reaches the opener, so
+// an address cannot name a local file or a program handler. Spaces and
+// control characters are refused too: the system's opener takes the address
+// as one argument and a browser must see exactly what was checked.
+bool OpenableUrl(std::string_view url) {
+    std::string lowered = Lower(url.substr(0, 8));
+    size_t hostStart = 0;
+    if (lowered.rfind("https://", 0) == 0) hostStart = 8;
+    else if (lowered.rfind("http://", 0) == 0) hostStart = 7;
+    else return false;
+    if (url.size() <= hostStart) return false;
+    const char first = url[hostStart];
+    if (first == '/' || first == '?' || first == '#' || first == '@' || first == ':') return false;
+    for (char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f) return false;
+    }
+    return true;
 }
 
 bool ValidIdentifier(const std::string& id) {
@@ -200,6 +222,23 @@ void Device::SetDataDirectory(std::filesystem::path directory) {
     State().dataDirectory = std::move(directory);
     State().generatedId.reset();
 }
+bool Device::OpenUrl(std::string_view url) {
+    if (!OpenableUrl(url)) {
+        // Cut: the refused text may be long or hold control characters.
+        std::string shown;
+        for (char c : url.substr(0, 120)) shown.push_back(static_cast<unsigned char>(c) < 0x20 ? '?' : c);
+        Debug::Diagnostic(LogLevel::Warning, "refused to open an address that is not http or https: " + shown);
+        return false;
+    }
+    auto& state = State();
+    state.lastOpenedUrl = std::string(url);
+    if (!state.urlOpener) return true;
+    return state.urlOpener(state.lastOpenedUrl);
+}
+
+std::string Device::LastOpenedUrl() { return State().lastOpenedUrl; }
+void Device::SetUrlOpener(UrlOpener opener) { State().urlOpener = std::move(opener); }
+
 void Device::ResetToSystem() { State() = DeviceState{}; }
 
 }  // namespace sky

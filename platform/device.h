@@ -1,11 +1,14 @@
-// The device service: system language, installation identifier, device clock.
+// The device service: system language, installation identifier, device
+// clock, gyroscope, and opening web addresses.
 //
 // Provides: what the phone platform reports about the device, in a desktop
 // form: the system language comes from the locale environment (LC_ALL,
 // LC_MESSAGES, LANG), the identifier is generated once per installation and
 // kept in the data directory, the clock is the system's local time. Each can
 // be fixed from the command line and by tests (Set*), and the fixed value
-// wins over what the system says.
+// wins over what the system says. OpenUrl hands a web address to the
+// system's browser through the opener the desktop layer installs; without
+// one (headless) the address is only recorded.
 //
 // Game logic reads the clock only through Device::Now(), never the wall clock
 // directly.
@@ -14,6 +17,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <glm/glm.hpp>
 #include <optional>
 #include <string>
@@ -83,6 +87,20 @@ public:
 
     // Where the generated installation identifier is kept.
     static void SetDataDirectory(std::filesystem::path directory);
+
+    // Opens a web address. Only http:// and https:// addresses with a host
+    // and without spaces or control characters pass: an address read from
+    // content or from the server must never start a local program or open
+    // a local file. A refused address is logged and returns false; a passed
+    // one becomes LastOpenedUrl and goes to the opener (false when the
+    // opener fails).
+    static bool OpenUrl(std::string_view url);
+    // The last address OpenUrl passed on ("" before any).
+    static std::string LastOpenedUrl();
+    // What opens a passed address (the desktop's browser); an empty
+    // function records only.
+    using UrlOpener = std::function<bool(const std::string& url)>;
+    static void SetUrlOpener(UrlOpener opener);
 
     // Back to what the system reports (tests).
     static void ResetToSystem();

@@ -95,11 +95,49 @@ bool LoadPictureList(ContentFile& f, const Json& root, const char* name, size_t 
     return true;
 }
 
+constexpr const char* kSlicesFile = "Pictures/UI/slices.json";
+
+// The nine-slice borders by picture path. The file is optional (pictures
+// without an entry are drawn whole), but one that exists must be sound.
+bool LoadSlices(GameContent& content, std::map<std::string, glm::vec4>& borders, std::string& error) {
+    if (!Resources::Resolve(kSlicesFile)) return true;
+    ContentFile f(content, kSlicesFile);
+    Json root;
+    bool ok = f.Open(root);
+    for (auto it = root.begin(); ok && it != root.end(); ++it) {
+        glm::vec4 border{0.0f};
+        ok = f.Vec<4>(root, "", it.key().c_str(), border);
+        if (ok && (glm::any(glm::lessThan(border, glm::vec4(0.0f))) || glm::any(glm::greaterThan(border, glm::vec4(4096.0f)))))
+            ok = f.Fail(it.key(), "borders must be from 0 to 4096 pixels");
+        if (ok) borders[it.key()] = border;
+    }
+    if (!ok) error = f.error;
+    return ok;
+}
+
+bool LoadWidgetArt(ContentFile& f, const Json& root, const std::map<std::string, glm::vec4>& borders,
+                   std::map<std::string, WidgetPicture>& out) {
+    auto it = root.find("widgets");
+    if (it == root.end()) return true;  // plain coloured widgets
+    if (!it->is_object()) return f.Fail("widgets", "expected an object");
+    for (auto role = it->begin(); role != it->end(); ++role) {
+        WidgetPicture art;
+        if (!f.OptionalPicture(*it, "widgets", role.key().c_str(), art.picture)) return false;
+        if (!art.picture) continue;
+        if (auto border = borders.find(art.picture->path); border != borders.end()) art.border = border->second;
+        out[role.key()] = art;
+    }
+    return true;
+}
+
 bool LoadInterface(GameContent& content, std::string& error) {
+    std::map<std::string, glm::vec4> borders;
+    if (!LoadSlices(content, borders, error)) return false;
     ContentFile f(content, "interface.json");
     Json root;
     bool ok = f.Open(root) && LoadPictureList(f, root, "playerAvatars", 1, content.playerAvatars) &&
-              LoadPictureList(f, root, "playerLevelIcon", 7, content.playerLevelIcon);
+              LoadPictureList(f, root, "playerLevelIcon", 7, content.playerLevelIcon) &&
+              LoadWidgetArt(f, root, borders, content.widgetArt);
     if (!ok) error = f.error;
     return ok;
 }

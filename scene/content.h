@@ -4,7 +4,8 @@
 //   items.json      the 25 items (parts and skins)
 //   aircraft.json   the aircraft models
 //   maps.json       the maps
-//   interface.json  the pilot avatars and level icons
+//   interface.json  the pilot avatars and level icons, the widgets' pictures
+//   Pictures/UI/slices.json  the nine-slice borders of stretchable pictures
 //   animations.json the animation clips
 //   battle.json     the battle: aircraft models, enemy templates, spawn points,
 //                   clouds, cameras
@@ -18,8 +19,11 @@
 // trust.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "platform/animation.h"
 #include "platform/picture.h"
@@ -31,12 +35,21 @@ namespace sky {
 // The interface languages, in the order the settings window offers them.
 inline const std::vector<std::string> kLanguageCodes = {"ru", "en", "po", "es", "zh", "ja"};
 
+// A picture the interface builders dress a widget with. A non-zero border
+// (left, bottom, right, top, in the picture's pixels) means the picture
+// stretches in nine slices.
+struct WidgetPicture {
+    const Picture* picture = nullptr;
+    glm::vec4 border{0.0f};
+};
+
 struct GameContent {
     std::vector<Item_Controller> items;  // entry i has id i
     std::vector<Aerocraft_Base> aircraft;
     std::vector<Map_Base> maps;
     std::vector<const Picture*> playerAvatars;
     std::vector<const Picture*> playerLevelIcon;
+    std::map<std::string, WidgetPicture> widgetArt;  // by role: "panel", "button", "money", ...
     PictureLibrary pictures;
     AnimationLibrary animations;
     BattleContent battle;

@@ -37,6 +37,20 @@ const glm::vec4 kGold{1.0f, 0.70f, 0.10f, 1.0f};
 constexpr float kDmgNumberFont = 44.0f;
 constexpr int kDmgNumberPrewarm = 24;
 
+// A panel: the panel picture as it is, or a plain rectangle of `color`.
+Image& DressPanel(Image& image, glm::vec4 color = kPanel) {
+    image.color = color;
+    if (Dress(image, "panel")) image.color = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
+    return image;
+}
+
+// An icon picture shown as it is; a plain tinted square without one.
+Image& DressIcon(Image& image, const std::string& role) {
+    if (Dress(image, role)) image.color = glm::vec4(1.0f);
+    image.raycastTarget = false;
+    return image;
+}
+
 Node& MakeDot(Node& parent, const std::string& name) {
     Node& dot = MakeImage(parent, name, Anchor::At(1.0f, 1.0f), {-10.0f, -10.0f}, {32.0f, 32.0f}, kDot).node();
     dot.SetActive(false);
@@ -64,42 +78,42 @@ void BuildMainMenu(FlyGUI& gui, Node& canvas) {
 
     // Money and gold, top right.
     Node& money = MakeRect(menu, "moneyPanel", Anchor::At(1.0f, 1.0f), {-470.0f, -70.0f}, {300.0f, 84.0f});
-    money.AddComponent<Image>().color = kPanel;
-    MakeImage(money, "moneyIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kMoney);
+    DressPanel(money.AddComponent<Image>());
+    DressIcon(MakeImage(money, "moneyIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kMoney), "money");
     gui.moneyTmp = &MakeLabel(money, "moneyTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
     Node& gold = MakeRect(menu, "goldPanel", Anchor::At(1.0f, 1.0f), {-160.0f, -70.0f}, {280.0f, 84.0f});
-    gold.AddComponent<Image>().color = kPanel;
-    MakeImage(gold, "goldIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kGold);
+    DressPanel(gold.AddComponent<Image>());
+    DressIcon(MakeImage(gold, "goldIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kGold), "gold");
     gui.goldTmp = &MakeLabel(gold, "goldTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
 
     // The windows' buttons: two columns.
     const glm::vec2 size{250.0f, 110.0f};
-    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {175.0f, 190.0f}, size, "menu_hangar", kSecondary);
+    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {175.0f, 190.0f}, size, "menu_hangar", kSecondary, "hangar");
     gui.aeroplaneDot = &MakeDot(hangar.node(), "aeroplaneDot");
-    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {175.0f, 50.0f}, size, "menu_shop", kSecondary);
-    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {175.0f, -90.0f}, size, "menu_boxes", kSecondary);
+    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {175.0f, 50.0f}, size, "menu_shop", kSecondary, "shop");
+    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {175.0f, -90.0f}, size, "menu_boxes", kSecondary, "boxes");
     gui.warehouseDot = &MakeDot(boxes.node(), "warehouseDot");
-    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {175.0f, -230.0f}, size, "menu_quests", kSecondary);
+    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {175.0f, -230.0f}, size, "menu_quests", kSecondary, "quests");
     Node& badge = MakeImage(quests.node(), "questBadge", Anchor::At(1.0f, 1.0f), {-6.0f, -6.0f}, {54.0f, 54.0f}, kDot).node();
     auto& badgeController = quests.node().AddComponent<Mission_Btn_Controller>();
     badgeController.myAnim = &badge;
     badgeController.countTxt = &MakeLabel(badge, "countTxt", Anchor::Fill(), {0, 0}, {0, 0}, 36.0f, "0");
     badge.SetActive(false);
 
-    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 190.0f}, size, "menu_maps", kSecondary);
-    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 50.0f}, size, "menu_settings", kSecondary);
+    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 190.0f}, size, "menu_maps", kSecondary, "map");
+    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 50.0f}, size, "menu_settings", kSecondary, "settings");
     Toggle& leaderboard = MakeToggle(menu, "lbButton", Anchor::At(1.0f, 0.5f), {-175.0f, -90.0f}, size, "menu_leaderboard", kSecondary);
     leaderboard.interactable = false;  // clickable once the online account is connected
     gui.lbButton = &leaderboard;
-    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-175.0f, -230.0f}, size, "menu_premium", kGold);
+    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-175.0f, -230.0f}, size, "menu_premium", kGold, "premium");
 
-    Button& share = MakeButton(menu, "shareBtn", Anchor::At(0.0f, 0.0f), {150.0f, 90.0f}, {220.0f, 90.0f}, "menu_share", kSecondary);
+    Button& share = MakeButton(menu, "shareBtn", Anchor::At(0.0f, 0.0f), {150.0f, 90.0f}, {220.0f, 90.0f}, "menu_share", kSecondary, "share");
     share.onClick.AddListener([] {
         if (FlyGUI::init) FlyGUI::init->Share();
     });
 
     // The play control: the three battle start operations run from it.
-    Button& play = MakeButton(menu, "gameBtn", Anchor::At(0.5f, 0.0f), {0.0f, 140.0f}, {460.0f, 160.0f}, "menu_play", kPrimary);
+    Button& play = MakeButton(menu, "gameBtn", Anchor::At(0.5f, 0.0f), {0.0f, 140.0f}, {460.0f, 160.0f}, "menu_play", kPrimary, "play");
     play.onClick.AddListener([] {
         if (FlyGUI::init) FlyGUI::init->SwitchToGame(true);
         if (FlyGame_Controller::init) FlyGame_Controller::init->StartGame();
@@ -124,14 +138,19 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
 
     Node& reload = MakeRect(hud, "reloadingGUI", Anchor::Center(), {0.0f, -120.0f}, {180.0f, 180.0f});
     Image& ring = MakeImage(reload, "myReloadImg", Anchor::Fill(), {0, 0}, {0, 0}, glm::vec4(1.0f, 1.0f, 1.0f, 0.85f));
+    Dress(ring, "buttonRound");
     ring.type = Image::Type::Filled;
+    ring.fillMethod = Image::FillMethod::Radial360;
+    ring.fillOrigin = 2;  // sweeps from the top, like a clock
     gui.myReloadImg = &ring;
     gui.myReloadCount = &MakeLabel(reload, "myReloadCount", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "0.0");
     gui.reloadingGUI = &reload;
     reload.SetActive(false);
 
     gui.myShootCount = &MakeLabel(hud, "myShootCount", Anchor::At(1.0f, 0.0f), {-210.0f, 330.0f}, {300.0f, 60.0f}, 44.0f);
-    Node& fire = MakeImage(hud, "fireBtn", Anchor::At(1.0f, 0.0f), {-210.0f, 170.0f}, {240.0f, 240.0f}, kDanger).node();
+    Image& fireImage = MakeImage(hud, "fireBtn", Anchor::At(1.0f, 0.0f), {-210.0f, 170.0f}, {240.0f, 240.0f}, kDanger);
+    if (Dress(fireImage, "fire")) fireImage.color = glm::vec4(1.0f);
+    Node& fire = fireImage.node();
     auto& trigger = fire.AddComponent<PointerEvents>();
     trigger.onPointerDown.AddListener([] {
         if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartShoot();
@@ -139,25 +158,29 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
     trigger.onPointerUp.AddListener([] {
         if (PlayerFly_Controller::init) PlayerFly_Controller::init->EndShoot();
     });
-    MakeLocalizedLabel(fire, "label", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "hud_fire");
-    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 110.0f}, {160.0f, 110.0f}, "hud_reload", kSecondary)
+    MakeLocalizedLabel(fire, "label", Anchor::At(0.5f, 0.0f), {0.0f, -10.0f}, {240.0f, 50.0f}, 40.0f, "hud_fire");
+    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 110.0f}, {160.0f, 110.0f}, "hud_reload", kSecondary, "reload")
         .onClick.AddListener([] {
             if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartReloading();
         });
-    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 250.0f}, {160.0f, 110.0f}, "hud_scope", kSecondary)
+    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 250.0f}, {160.0f, 110.0f}, "hud_scope", kSecondary, "scope")
         .onClick.AddListener([] {
             if (PlayerFly_Controller::init) PlayerFly_Controller::init->Scoping();
         });
 
     Image& stick = MakeImage(hud, "myJoistic", Anchor::At(0.0f, 0.0f), {240.0f, 240.0f}, {320.0f, 320.0f},
                              glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
+    if (Dress(stick, "joystickBase")) stick.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.7f);
     auto& joystick = stick.node().AddComponent<Joystick>();
     joystick.radius = 120.0f;
-    joystick.knob = &MakeImage(stick.node(), "knob", Anchor::Center(), {0, 0}, {130.0f, 130.0f},
-                               glm::vec4(1.0f, 1.0f, 1.0f, 0.6f)).node();
+    Image& knob = MakeImage(stick.node(), "knob", Anchor::Center(), {0, 0}, {130.0f, 130.0f}, glm::vec4(1.0f, 1.0f, 1.0f, 0.6f));
+    if (Dress(knob, "joystickKnob")) knob.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.85f);
+    knob.raycastTarget = false;
+    joystick.knob = &knob.node();
     gui.myJoistic = &joystick;
     Image& pad = MakeImage(hud, "myTouchPad", Anchor::At(0.0f, 0.0f), {420.0f, 300.0f}, {760.0f, 520.0f},
                            glm::vec4(1.0f, 1.0f, 1.0f, 0.08f));
+    if (Dress(pad, "touchpad")) pad.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.35f);
     gui.myTouchPad = &pad.node().AddComponent<Touchpad>();
 
     Node& pausePanel = MakeFill(hud, "pausePanel");
@@ -171,7 +194,10 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
     });
     pausePanel.SetActive(false);
     Button& pause = MakeButton(hud, "pauseBtn", Anchor::At(1.0f, 1.0f), {-80.0f, -80.0f}, {120.0f, 120.0f}, "", kPanel);
-    MakeLabel(pause.node(), "label", Anchor::Fill(), {0, 0}, {0, 0}, 60.0f, "II");
+    if (Image* pauseImage = pause.node().GetComponent<Image>(); pauseImage && Dress(*pauseImage, "pause"))
+        pauseImage->color = glm::vec4(1.0f);
+    else
+        MakeLabel(pause.node(), "label", Anchor::Fill(), {0, 0}, {0, 0}, 60.0f, "II");
     pause.onClick.AddListener([pausePanelNode] {
         if (FlyGUI::init) FlyGUI::init->DOPause(true);
         pausePanelNode->SetActive(true);
@@ -179,9 +205,15 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
 }
 
 ItemGUI& MakeFigure(Node& parent, const std::string& name, glm::vec2 position, const std::string& captionKey,
-                   const AnimationLibrary& clips) {
+                   const AnimationLibrary& clips, const std::string& iconRole = "") {
     Node& figure = MakeRect(parent, name, Anchor::At(0.5f, 0.5f), position, {260.0f, 150.0f});
-    figure.AddComponent<Image>().color = glm::vec4(0.12f, 0.18f, 0.28f, 1.0f);
+    Image& back = figure.AddComponent<Image>();
+    back.color = glm::vec4(0.12f, 0.18f, 0.28f, 1.0f);
+    if (Dress(back, "frame")) back.color = glm::vec4(0.55f, 0.68f, 0.86f, 1.0f);
+    if (!iconRole.empty()) {
+        Image& icon = DressIcon(MakeImage(figure, "icon", Anchor::At(0.0f, 0.5f), {42.0f, -8.0f}, {56.0f, 56.0f}), iconRole);
+        if (!icon.sprite) icon.node().SetActive(false);
+    }
     auto& item = figure.AddComponent<ItemGUI>();
     if (!captionKey.empty()) MakeLocalizedLabel(figure, "caption", Anchor::At(0.5f, 1.0f), {0.0f, -30.0f}, {250.0f, 50.0f}, 30.0f, captionKey);
     item.count = &MakeLabel(figure, "count", Anchor::At(0.5f, 0.0f), {0.0f, 50.0f}, {250.0f, 80.0f}, 56.0f, "0");
@@ -193,7 +225,7 @@ ItemGUI& MakeFigure(Node& parent, const std::string& name, glm::vec2 position, c
 
 void BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content) {
     Node& window = MakeRect(canvas, "endGameWindow", Anchor::Center(), {0, 0}, {1500.0f, 900.0f});
-    window.AddComponent<Image>().color = kPanel;
+    DressPanel(window.AddComponent<Image>());
     auto& results = window.AddComponent<EndGameMenu>();
     gui.endGameWindow = &results;
     MakeLocalizedLabel(window, "title", Anchor::At(0.5f, 1.0f), {0.0f, -70.0f}, {1100.0f, 100.0f}, 76.0f, "results_title");
@@ -208,9 +240,10 @@ void BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content) {
                                          kPrimary);
 
     const char* battleCaptions[] = {"results_kills", "results_accuracy", "results_experience"};
+    const char* battleIcons[] = {"kills", "accuracy", "xp"};
     for (int i = 0; i < 3; ++i)
         results.myEnemyes.push_back(&MakeFigure(window, "myEnemyes" + std::to_string(i), {-300.0f + 300.0f * i, 20.0f},
-                                                battleCaptions[i], content.animations));
+                                                battleCaptions[i], content.animations, battleIcons[i]));
     MakeLocalizedLabel(window, "rewardsCaption", Anchor::Center(), {0.0f, -110.0f}, {800.0f, 50.0f}, 38.0f, "results_rewards");
     for (int i = 0; i < 5; ++i) {
         ItemGUI& figure = MakeFigure(window, "myRewards" + std::to_string(i), {-560.0f + 280.0f * i, -220.0f}, "", content.animations);
@@ -272,6 +305,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 void BuildScene(World& world, const GameContent& content) {
+    WidgetArtScope art(content.widgetArt);
     Node& canvas = world.Root().CreateChild("Canvas");
     canvas.AddComponent<RectTransform>();
     auto& canvasComponent = canvas.AddComponent<Canvas>();

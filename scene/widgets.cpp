@@ -3,6 +3,28 @@
 #include "meta/localization_labels.h"
 
 namespace sky {
+namespace {
+const std::map<std::string, WidgetPicture>* currentArt = nullptr;
+
+const WidgetPicture* ArtFor(const std::string& role) {
+    if (!currentArt) return nullptr;
+    auto it = currentArt->find(role);
+    return it == currentArt->end() ? nullptr : &it->second;
+}
+}  // namespace
+
+void SetWidgetArt(const std::map<std::string, WidgetPicture>* art) { currentArt = art; }
+
+bool Dress(Image& image, const std::string& role) {
+    const WidgetPicture* art = ArtFor(role);
+    if (!art || !art->picture) return false;
+    image.sprite = art->picture;
+    const bool sliced = art->border != glm::vec4(0.0f);
+    image.type = sliced ? Image::Type::Sliced : Image::Type::Simple;
+    image.border = art->border;
+    image.preserveAspect = !sliced;
+    return true;
+}
 
 Node& MakeRect(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size) {
     Node& node = parent.CreateChild(name);
@@ -50,28 +72,44 @@ Label& MakeLocalizedLabel(Node& parent, const std::string& name, Anchor anchor, 
 
 namespace {
 
-// A control's node: a rectangle with a background image and, when a key is
-// given, a localized caption child "label".
+// A control's node: a rectangle with a background image (the button
+// picture tinted by `color`) and, when a key is given, a localized caption
+// child "label", beside an "icon" child when the icon role has a picture.
 Node& MakeCaptioned(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
-                    const std::string& captionKey, glm::vec4 color) {
+                    const std::string& captionKey, glm::vec4 color, const std::string& iconRole = "") {
     Node& node = MakeRect(parent, name, anchor, position, size);
-    node.AddComponent<Image>().color = color;
+    Image& background = node.AddComponent<Image>();
+    background.color = color;
+    Dress(background, "button");
+    float captionShift = 0.0f;
+    if (!iconRole.empty()) {
+        const float side = size.y * 0.62f;
+        Image& icon = MakeImage(node, "icon", Anchor::At(0.0f, 0.5f), {size.y * 0.5f, 2.0f}, {side, side});
+        icon.raycastTarget = false;
+        if (Dress(icon, iconRole))
+            captionShift = size.y * 0.62f;
+        else
+            icon.node().SetActive(false);
+    }
     if (!captionKey.empty())
-        MakeLocalizedLabel(node, "label", Anchor::Fill(), {0.0f, 0.0f}, {-16.0f, -8.0f}, size.y * 0.42f, captionKey);
+        MakeLocalizedLabel(node, "label", Anchor::Fill(), {captionShift * 0.5f, 0.0f}, {-16.0f - captionShift, -8.0f},
+                           size.y * 0.42f, captionKey);
     return node;
 }
 
 }  // namespace
 
 Button& MakeButton(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
-                   const std::string& captionKey, glm::vec4 color) {
-    return MakeCaptioned(parent, name, anchor, position, size, captionKey, color).AddComponent<Button>();
+                   const std::string& captionKey, glm::vec4 color, const std::string& iconRole) {
+    return MakeCaptioned(parent, name, anchor, position, size, captionKey, color, iconRole).AddComponent<Button>();
 }
 
 Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
                    glm::vec4 fillColor) {
     Node& node = MakeRect(parent, name, anchor, position, size);
-    node.AddComponent<Image>().color = glm::vec4(0.1f, 0.1f, 0.12f, 0.8f);
+    Image& back = node.AddComponent<Image>();
+    back.color = glm::vec4(0.1f, 0.1f, 0.12f, 0.8f);
+    if (Dress(back, "barBack")) back.color = glm::vec4(1.0f);
     auto& slider = node.AddComponent<Slider>();
     slider.interactable = false;
     // The fill spans its area from the left edge to the value.
@@ -79,6 +117,7 @@ Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::ve
     area.GetComponent<RectTransform>()->Stretch(3.0f, 3.0f, 3.0f, 3.0f);
     Image& fill = MakeImage(area, "fill", Anchor::Fill(), {0.0f, 0.0f}, {0.0f, 0.0f}, fillColor);
     fill.raycastTarget = false;
+    Dress(fill, "barFill");
     slider.fillRect = fill.node().GetComponent<RectTransform>();
     slider.UpdateVisuals();
     return slider;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <map>
 #include <string>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "scene/content.h"
 
 namespace sky {
 
@@ -19,6 +21,24 @@ struct Anchor {
     static Anchor At(float x, float y) { return {{x, y}, {x, y}}; }
     static Anchor Fill() { return {{0.0f, 0.0f}, {1.0f, 1.0f}}; }
 };
+
+// The pictures the builders dress widgets with, by role ("panel", "button",
+// "barBack", "money", ...). While none are set, or for a role the content
+// has no picture for, widgets are plain coloured rectangles (tests build
+// interfaces without content). The art must outlive the builders' calls;
+// WidgetArtScope sets it for one build.
+void SetWidgetArt(const std::map<std::string, WidgetPicture>* art);
+class WidgetArtScope {
+public:
+    explicit WidgetArtScope(const std::map<std::string, WidgetPicture>& art) { SetWidgetArt(&art); }
+    ~WidgetArtScope() { SetWidgetArt(nullptr); }
+    WidgetArtScope(const WidgetArtScope&) = delete;
+    WidgetArtScope& operator=(const WidgetArtScope&) = delete;
+};
+
+// Gives `image` the picture of `role` (sliced when the picture has borders);
+// false, and the image unchanged, when there is none.
+bool Dress(Image& image, const std::string& role);
 
 // A node with a rectangle: `size` in canvas units (added to the anchor box's
 // size for stretched anchors), `position` the anchored position.
@@ -35,9 +55,10 @@ Label& MakeLabel(Node& parent, const std::string& name, Anchor anchor, glm::vec2
 Label& MakeLocalizedLabel(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
                           float fontSize, const std::string& key);
 
-// A button with a background image and a localized caption child "label".
+// A button with a background image and a localized caption child "label";
+// with an icon role, an "icon" child at its left and the caption beside it.
 Button& MakeButton(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
-                   const std::string& captionKey, glm::vec4 color);
+                   const std::string& captionKey, glm::vec4 color, const std::string& iconRole = "");
 
 Slider& MakeSlider(Node& parent, const std::string& name, Anchor anchor, glm::vec2 position, glm::vec2 size,
                    glm::vec4 fillColor);

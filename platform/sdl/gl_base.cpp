@@ -8,6 +8,7 @@
 
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/sdl/resident_libraries.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -94,6 +95,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
     made->display = display;
     made->context = context;
     made->MakeCurrent();
+    KeepLoadedLibrariesResident();
     return made;
 }
 
@@ -438,6 +440,17 @@ std::vector<std::uint8_t> ReadBoundPixels(glm::ivec2 sizePx) {
         std::memcpy(b, swap.data(), row);
     }
     return pixels;
+}
+
+bool ReadPng(const std::string& relativePath, std::vector<std::uint8_t>& rgba, int& widthPx, int& heightPx) {
+    auto file = Resources::Resolve(relativePath);
+    if (!file) return false;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(file->c_str(), &widthPx, &heightPx, &channels, 4);
+    if (!pixels) return false;
+    rgba.assign(pixels, pixels + static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4);
+    stbi_image_free(pixels);
+    return true;
 }
 
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx) {

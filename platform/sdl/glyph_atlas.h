@@ -1,19 +1,24 @@
-// The glyph atlas: rasterised glyphs packed into pages of one-channel
-// coverage, and the textures the interface samples them from.
+// The glyph atlas: rasterised glyphs and small interface pictures packed
+// into RGBA pages, and the textures the interface samples them from.
 //
-// Provides: GlyphAtlas. Add places a bitmap on the first page with room
+// Provides: GlyphAtlas. Add places a glyph's coverage bitmap (stored as
+// white with the coverage as alpha) and AddPicture an RGBA picture on the
+// first page with room
 // (shelf packing) and opens a new page when none has room, up to kMaxPages;
 // past that it fails and the owner clears the atlas (Clear bumps
 // Generation(), so anything holding texture coordinates of the old pages
 // knows to rebuild). Every page keeps a small opaque block at its corner, so
 // plain rectangles can be drawn from whichever page is bound without a
 // texture change. Each glyph keeps a transparent one-pixel border, so a
-// scaled glyph filters cleanly at its edges.
+// scaled glyph filters cleanly at its edges; a picture keeps a border of
+// copies of its own edge pixels, so its edges filter as they would alone.
+// Glyphs and pictures sharing pages is what lets a panel, its icon and its
+// caption go out in one draw call.
 //
 // Textures are made and updated only in PageTexture (the rows that changed
 // since the last call); the rest works without a GL context, which the glyph
-// checks rely on. A page texture samples as white with the coverage as
-// alpha (a texture swizzle), so text and pictures share one shader.
+// checks rely on. Text and pictures share one shader; page textures have a
+// few mipmap levels for pictures drawn smaller than they are.
 //
 // Units: pixels of the atlas; texture coordinates 0..1 with v = 0 on the
 // first (top) row.
@@ -48,6 +53,9 @@ public:
     // Copies a coverage bitmap (rows top first, `pitchBytes` apart) into the
     // atlas. False when it is larger than a page or every page is full.
     bool Add(const std::uint8_t* pixels, int widthPx, int heightPx, int pitchBytes, Region& out);
+    // Copies RGBA rows (top first, tightly packed) into the atlas; false as
+    // for Add. The picture's own texels are originPx .. originPx + size.
+    bool AddPicture(const std::uint8_t* rgba, int widthPx, int heightPx, Region& out);
     // Drops every glyph (pages keep their textures for reuse).
     void Clear();
 
@@ -76,6 +84,9 @@ private:
     };
     void OpenPage();
     bool Place(Page& page, int widthPx, int heightPx, glm::ivec2& at);
+    // Finds room for a padded block; the page index, or -1.
+    int Allocate(int paddedW, int paddedH, glm::ivec2& at);
+    void MarkDirty(Page& page, int y, int heightPx);
 
     std::vector<Page> pages;
     std::vector<unsigned> spareTextures;  // of pages dropped by Clear

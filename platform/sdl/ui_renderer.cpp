@@ -27,6 +27,9 @@ constexpr float kExactRasterTolerance = 0.02f;
 // Laid-out text of a label that was not drawn for this many draws is let go.
 constexpr long long kLayoutKeepDraws = 600;
 constexpr long long kLayoutSweepEvery = 256;
+// Pictures up to this size on both sides are drawn from the atlas pages the
+// glyphs use; larger ones (map tiles, aircraft views) keep their own texture.
+constexpr int kMaxAtlasPicturePx = 512;
 
 const char* const kVertexSource = R"(
 layout(location = 0) in vec3 aPosition;
@@ -122,6 +125,22 @@ struct UiRenderer::Impl {
         Canvas* canvas;
         int treeIndex;
     };
+    // A picture as the interface samples it: a region of an atlas page, or
+    // its own texture (uvMin 0, uvMax 1). Texture coordinates: v = 0 on the
+    // picture's top row.
+    struct PictureEntry {
+        std::vector<std::uint8_t> rgba;  // kept to place it again after the atlas is cleared
+        glm::ivec2 sizePx{0};
+        std::uint64_t atlasGeneration = 0;  // when it was placed; 0: never
+        int page = -1;                       // -1: its own texture
+        glm::vec2 uvMin{0.0f};
+        glm::vec2 uvMax{1.0f};
+    };
+    struct PictureUv {
+        GLuint texture = 0;
+        glm::vec2 uvMin{0.0f};
+        glm::vec2 uvMax{1.0f};
+    };
 
     UiRenderer& owner;
     gl::Program program;
@@ -137,6 +156,11 @@ struct UiRenderer::Impl {
     std::vector<WorldTree> worldTrees;
     std::vector<GLuint> atlasTextures;
     std::unordered_map<const Label*, CachedText> texts;
+    std::unordered_map<std::string, PictureEntry> pictures;  // by content path
+    // Picture texture coordinates (0..1, v = 0 at the top) map to these
+    // while an image's quads are collected.
+    glm::vec2 uvBase{0.0f};
+    glm::vec2 uvSpan{1.0f};
     std::vector<std::string> inlineSprites;
     long long draws = 0;
 
@@ -152,6 +176,41 @@ struct UiRenderer::Impl {
         if (vbo) glDeleteBuffers(1, &vbo);
         if (vao) glDeleteVertexArrays(1, &vao);
     }
+
+    // ------------------------------------------------------------ pictures
+
+    PictureUv PictureFor(const std::string& path) {
+        GlyphAtlas& atlas = owner.fontLibrary.atlas();
+        auto it = pictures.find(path);
+        if (it == pictures.end()) {
+            PictureEntry entry;
+            int w = 0;
+            int h = 0;
+            if (gl::ReadPng(path, entry.rgba, w, h) && w <= kMaxAtlasPicturePx && h <= kMaxAtlasPicturePx)
+                entry.sizePx = glm::ivec2(w, h);
+            else
+                entry.rgba.clear();  // missing, unreadable or large: the texture cache's own texture
+            it = pictures.emplace(path, std::move(entry)).first;
+        }
+        PictureEntry& entry = it->second;
+        if (!entry.rgba.empty() && entry.atlasGeneration != atlas.Generation()) {
+            // Placed for the first time, or again after the atlas was cleared.
+            // A full atlas is left to the glyphs: the picture then draws from
+            // its own texture.
+            GlyphAtlas::Region region;
+            entry.page = -1;
+            if (atlas.AddPicture(entry.rgba.data(), entry.sizePx.x, entry.sizePx.y, region)) {
+                const float inv = 1.0f / static_cast<float>(GlyphAtlas::kPageSizePx);
+                entry.page = region.page;
+                entry.uvMin = glm::vec2(region.originPx) * inv;
+                entry.uvMax = glm::vec2(region.originPx + entry.sizePx) * inv;
+            }
+            entry.atlasGeneration = atlas.Generation();
+        }
+        if (entry.page >= 0) return PictureUv{AtlasTexture(entry.page), entry.uvMin, entry.uvMax};
+        return PictureUv{owner.textureCache.Get(path).id, glm::vec2(0.0f), glm::vec2(1.0f)};
+    }
+    glm::vec2 MapUv(glm::vec2 uv) const { return uvBase + uv * uvSpan; }
 
     // ------------------------------------------------------------ vertices
 
@@ -205,7 +264,7 @@ struct UiRenderer::Impl {
             const glm::vec2 uv[4] = {w, w, w, w};
             Quad(texture, p, uv, color);
         } else {
-            const glm::vec2 uv[4] = {uvA, {uvA.x, uvB.y}, uvB, {uvB.x, uvA.y}};
+            const glm::vec2 uv[4] = {MapUv(uvA), MapUv({uvA.x, uvB.y}), MapUv(uvB), MapUv({uvB.x, uvA.y})};
             Quad(texture, p, uv, color);
         }
     }
@@ -264,7 +323,23 @@ struct UiRenderer::Impl {
         if (size.x <= 0.0f || size.y <= 0.0f || color.a <= 0.0f) return;
         const Picture* picture = image.sprite;
         const bool plain = picture == nullptr;
-        const GLuint texture = plain ? PlainTexture() : owner.textureCache.Get(picture->path).id;
+        GLuint texture = 0;
+        if (plain) {
+            texture = PlainTexture();
+        } else {
+            const PictureUv found = PictureFor(picture->path);
+            texture = found.texture;
+            uvBase = found.uvMin;
+            uvSpan = found.uvMax - found.uvMin;
+        }
+        DrawImageQuads(image, m, texture, plain, min, size, color);
+        uvBase = glm::vec2(0.0f);
+        uvSpan = glm::vec2(1.0f);
+    }
+
+    void DrawImageQuads(const Image& image, const glm::mat4& m, GLuint texture, bool plain, glm::vec2 min, glm::vec2 size,
+                        const glm::vec4& color) {
+        const Picture* picture = image.sprite;
         const glm::vec2 pictureSize = plain ? glm::vec2(0.0f) : glm::vec2(static_cast<float>(picture->widthPx),
                                                                           static_cast<float>(picture->heightPx));
         if (image.preserveAspect && image.type != Image::Type::Sliced && pictureSize.x > 0.0f && pictureSize.y > 0.0f) {
@@ -352,12 +427,12 @@ struct UiRenderer::Impl {
         }
         angles[count++] = start + sweep;
         const glm::vec3 c3(m * glm::vec4(centre, 0.0f, 1.0f));
-        const glm::vec2 cUv = uvAt(centre);
+        const glm::vec2 cUv = MapUv(uvAt(centre));
         for (int i = 0; i + 1 < count; ++i) {
             const glm::vec2 a = local(angles[i]);
             const glm::vec2 b = local(angles[i + 1]);
             const glm::vec3 p[3] = {c3, glm::vec3(m * glm::vec4(a, 0.0f, 1.0f)), glm::vec3(m * glm::vec4(b, 0.0f, 1.0f))};
-            const glm::vec2 uv[3] = {cUv, uvAt(a), uvAt(b)};
+            const glm::vec2 uv[3] = {cUv, MapUv(uvAt(a)), MapUv(uvAt(b))};
             Triangle(texture, p, uv, color);
         }
     }
@@ -409,10 +484,15 @@ struct UiRenderer::Impl {
             for (const PlacedGlyph& glyph : layout.glyphs) {
                 GLuint texture = 0;
                 glm::vec4 color = base;
+                glm::vec2 uvMin = glyph.uvMin;
+                glm::vec2 uvMax = glyph.uvMax;
                 if (glyph.spriteIndex >= 0) {
                     const std::size_t index = static_cast<std::size_t>(glyph.spriteIndex);
                     if (index >= inlineSprites.size() || inlineSprites[index].empty()) continue;
-                    texture = owner.textureCache.Get(inlineSprites[index]).id;
+                    const PictureUv found = PictureFor(inlineSprites[index]);
+                    texture = found.texture;
+                    uvMin = found.uvMin;
+                    uvMax = found.uvMax;
                     // Sprites keep their own colours; only fading applies.
                     color = glm::vec4(1.0f, 1.0f, 1.0f, label.color.a) * tint;
                     color.a *= alpha;
@@ -456,7 +536,7 @@ struct UiRenderer::Impl {
                     p[2] = glm::vec3(m * glm::vec4(b.x + shearB, b.y, 0.0f, 1.0f));
                     p[3] = glm::vec3(m * glm::vec4(b.x + shearA, a.y, 0.0f, 1.0f));
                 }
-                const glm::vec2 uv[4] = {{glyph.uvMin.x, glyph.uvMax.y}, glyph.uvMin, {glyph.uvMax.x, glyph.uvMin.y}, glyph.uvMax};
+                const glm::vec2 uv[4] = {{uvMin.x, uvMax.y}, uvMin, {uvMax.x, uvMin.y}, uvMax};
                 Quad(texture, p, uv, color);
             }
         }

@@ -36,6 +36,13 @@ PixelBox Quadrant(const PixelBox& box, int index) {  // 0 bottom left, 1 top lef
     }
 }
 
+// A strip of a menu button that shows only its background picture: right of
+// its icon, above its caption's glyphs, inside the picture's rounded edge.
+PixelBox BackgroundOnly(const PixelBox& button) {
+    const glm::vec2 size(button.max - button.min);
+    return {button.min + glm::ivec2(glm::vec2(0.6f, 0.8f) * size), button.min + glm::ivec2(glm::vec2(0.85f, 0.9f) * size)};
+}
+
 class UiRender : public GameFixture {
 protected:
     void SetUp() override {
@@ -118,9 +125,7 @@ TEST_F(UiRender, AButtonLooksDarkerWhilePressedAndDimmerWhenNotInteractable) {
     Node& shop = NodeAt("Canvas/mainMenu/shopBtn");
     auto* button = shop.GetComponent<Button>();
     ASSERT_NE(button, nullptr);
-    // A corner of the button's image, clear of its caption.
-    const PixelBox whole = ScreenBox(shop);
-    const PixelBox corner{whole.min + glm::ivec2(1), whole.min + glm::ivec2(5)};
+    const PixelBox corner = BackgroundOnly(ScreenBox(shop));
     const float normal = Luminance(Draw().Mean(corner));
     std::string error;
     ASSERT_TRUE(Press(shop, error)) << error;
@@ -139,7 +144,7 @@ TEST_F(UiRender, AButtonLooksDarkerWhilePressedAndDimmerWhenNotInteractable) {
     const PixelBox lb = ScreenBox(NodeAt("Canvas/mainMenu/lbButton"));
     const PixelBox settings = ScreenBox(NodeAt("Canvas/mainMenu/settingsBtn"));
     const FramePixels frame = Draw();
-    EXPECT_LT(Luminance(frame.Mean({lb.min + 1, lb.min + 5})), Luminance(frame.Mean({settings.min + 1, settings.min + 5})) * 0.75f);
+    EXPECT_LT(Luminance(frame.Mean(BackgroundOnly(lb))), Luminance(frame.Mean(BackgroundOnly(settings))) * 0.75f);
 }
 
 TEST_F(UiRender, FilledImagesCoverTheirAmountFromTheirOrigin) {

@@ -90,6 +90,28 @@ TEST_F(HeadlessGame, AScriptDrivesAndReadsTheGame) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(HeadlessGame, UntilRunsTheGameToAScreenWithinItsLimit) {
+    // The bot plays while the script waits for the battle's end; a screen
+    // that is not reached in time answers so, and the game goes on.
+    ProgramResult result = Run({"--bot", "--dt", "0.05"},
+                               "until mainMenu 0.5\n"
+                               "until mainMenu 10\n"
+                               "until results 1200\n"
+                               "state\n"
+                               "until nowhere 1\n"
+                               "until battle soon\n"
+                               "quit\n");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto answers = Answers(result);
+    ASSERT_EQ(answers.size(), 6u) << result.out;
+    EXPECT_EQ(answers[0]["reached"], false) << "the boot takes longer than half a second";
+    EXPECT_EQ(answers[1]["reached"], true);
+    EXPECT_EQ(answers[2]["reached"], true) << answers[2];
+    EXPECT_EQ(answers[3]["screen"], "results");
+    EXPECT_TRUE(answers[4].contains("error"));
+    EXPECT_TRUE(answers[5].contains("error"));
+}
+
 TEST_F(HeadlessGame, TheSavedStateSurvivesARestart) {
     ASSERT_EQ(Run({}, "wait 1.6\ncall FlyGUI.Share\ncall FlyGUI.AddBox 1\nquit\n").exitCode, 0);
     ProgramResult second = Run({}, "wait 1.6\nrecords\nstate\n");

@@ -1,0 +1,167 @@
+#include "app/desktop_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "app/bot.h"
+#include "app/command_line.h"
+#include "app/desktop_controls.h"
+#include "app/frame_capture.h"
+#include "app/frame_recorder.h"
+#include "app/game_session.h"
+#include "platform/log.h"
+#include "platform/sdl/input.h"
+#include "platform/sdl/renderer.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/sdl/sound.h"
+#include "platform/sdl/window.h"
+
+namespace sky {
+namespace {
+
+bool Suspends(const SDL_WindowEvent& event) {
+    return event.event == SDL_WINDOWEVENT_FOCUS_LOST || event.event == SDL_WINDOWEVENT_MINIMIZED ||
+           event.event == SDL_WINDOWEVENT_HIDDEN;
+}
+
+bool Resumes(const SDL_WindowEvent& event) {
+    return event.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.event == SDL_WINDOWEVENT_RESTORED ||
+           event.event == SDL_WINDOWEVENT_SHOWN;
+}
+
+int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    Window::Failure failure = Window::Failure::None;
+    std::string error;
+    std::unique_ptr<Window> window = Window::Create(WindowOptions{}, failure, error);
+    if (!window) {
+        if (failure == Window::Failure::NoDisplay) {
+            err << "skyturret: cannot open a window: " << error << "; run with --headless to play without one\n";
+            return kExitNoDisplay;
+        }
+        err << "skyturret: cannot open a window: " << error << "\n";
+        return 1;
+    }
+    Renderer renderer;
+    if (!renderer.Init(error)) {
+        err << "skyturret: the renderer did not start: " << error << "\n";
+        return 1;
+    }
+    Device::SetUrlOpener([](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) == 0) return true;
+        Debug::Diagnostic(LogLevel::Warning, std::string("cannot open the address: ") + SDL_GetError());
+        return false;
+    });
+
+    GameSession session(commandLine.game);
+    if (!session.Start(error)) {
+        err << "skyturret: cannot start: " << error << "\n";
+        Device::SetUrlOpener({});
+        return 1;
+    }
+    glm::ivec2 drawablePx = window->DrawablePx();
+    glm::ivec2 windowPt = window->SizePt();
+    session.SetScreenSize(drawablePx.x, drawablePx.y);
+
+    DesktopControls controls(session);
+    DesktopInput input(session.world(), controls);
+    input.OpenDevices();
+    input.SetViewport(windowPt, drawablePx);
+    SoundPlayer sound;
+    sound.Open();
+
+    FrameCapture capture(session, &renderer);
+    FrameRecorder recorder(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount), commandLine.stateFile,
+                           PicturesDirectory(session.options().dataDir));
+    bool screenshotAsked = false;
+    bool suspended = false;
+    controls.onScreenshot = [&] { screenshotAsked = true; };
+    controls.onFullscreen = [&] { window->ToggleFullscreen(); };
+    if (commandLine.bot) KeepBotPlaying(session);
+    const bool keepsState = !commandLine.stateFile.empty();
+    auto extra = [&] {
+        if (!keepsState) return Json::object();
+        return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}}, {"drawablePx", {drawablePx.x, drawablePx.y}}}},
+                    {"suspended", suspended},
+                    {"controls", ControlRects(session.world(), windowPt, drawablePx)}};
+    };
+    if (keepsState || recorder.NeedsCapture())
+        session.SetAfterFrame([&] { recorder.AfterFrame(session, &capture, out, extra()); });
+
+    auto resized = [&] {
+        drawablePx = window->DrawablePx();
+        windowPt = window->SizePt();
+        session.SetScreenSize(drawablePx.x, drawablePx.y);
+        input.SetViewport(windowPt, drawablePx);
+    };
+    bool quit = false;
+    auto handle = [&](const SDL_Event& event) {
+        if (event.type == SDL_QUIT) {
+            quit = true;
+        } else if (event.type == SDL_WINDOWEVENT) {
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+            if (Suspends(event.window) && !suspended) {
+                suspended = true;
+                input.ReleaseAll();
+                sound.SetMuted(true);
+            } else if (Resumes(event.window) && suspended &&
+                       !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
+                suspended = false;
+                sound.SetMuted(false);
+            }
+        } else {
+            input.Handle(event);
+        }
+    };
+
+    const Uint64 ticksPerSec = SDL_GetPerformanceFrequency();
+    Uint64 lastTicks = SDL_GetPerformanceCounter();
+    long long framesRun = 0;
+    while (!quit) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        if (quit) break;
+        if (suspended) {
+            recorder.WriteState(session, extra());
+            // Asleep until the window hears something: no frames, no CPU.
+            if (SDL_WaitEvent(&event)) handle(event);
+            lastTicks = SDL_GetPerformanceCounter();
+            continue;
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float measuredSec = static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
+        lastTicks = now;
+        const float deltaSec = commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
+
+        input.Update();
+        session.Frame(deltaSec);
+        sound.Update(session.world());
+        if (screenshotAsked) {
+            screenshotAsked = false;
+            recorder.Screenshot(capture, out);
+            recorder.WriteState(session, extra());
+        }
+        renderer.Render(session.world(), drawablePx);
+        window->Swap();
+        ++framesRun;
+        if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) break;
+    }
+    recorder.WriteState(session, extra());
+    session.SetAfterFrame({});
+    Device::SetUrlOpener({});
+    return 0;
+}
+
+}  // namespace
+
+int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    // SDL_Quit also lets go of what the subsystems leave behind (the
+    // session bus connection for the screen saver and input methods).
+    const int exitCode = RunWindow(commandLine, out, err);
+    SDL_Quit();
+    return exitCode;
+}
+
+}  // namespace sky

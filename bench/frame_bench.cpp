@@ -1,0 +1,121 @@
+// The desktop frame's costs: one whole frame (the game's step, the 3D view,
+// the world-space markers and the interface) rendered offscreen at
+// 1280x720, in a full battle at each quality level and in the main menu,
+// with the frame's draw calls and triangles as counters, and the memory the
+// running game holds.
+//
+// Run on the CPU renderer as a player's weakest machine would:
+//   LP_NUM_THREADS=2 build/bench/frame_bench
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#include "bench/bench_game.h"
+#include "platform/engine_settings.h"
+#include "platform/log.h"
+#include "platform/sdl/gl_base.h"
+#include "platform/sdl/renderer.h"
+
+namespace {
+
+const glm::ivec2 kFrameSize{1280, 720};
+
+// The process's resident memory, from the kernel's account of it.
+double ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6));
+    return 0.0;
+}
+
+struct Desktop {
+    std::unique_ptr<sky::gl::OffscreenContext> context;
+    sky::Renderer renderer;
+    sky::gl::Framebuffer frame;
+    std::string error;
+
+    bool Open() {
+        context = sky::gl::OffscreenContext::Create(error);
+        if (!context || !renderer.Init(error)) return false;
+        frame.Ensure(kFrameSize, 0);
+        return true;
+    }
+    void Draw(sky::World& world) {
+        frame.Bind();
+        renderer.Render(world, kFrameSize);
+        glFinish();  // the frame is done when the CPU renderer has drawn it
+    }
+};
+
+void Report(benchmark::State& state, const sky::gl::RenderStats& stats) {
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    // Frames per second of wall time: the CPU renderer draws on threads of its own.
+    state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["resident_KiB"] = ResidentKiB();
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.Open()) {
+        state.SkipWithError(desktop.error.c_str());
+        return;
+    }
+    auto data = sky::bench::FreshDirectory("frame");
+    auto session = sky::bench::StartGame(data, 5);
+    if (!session) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    session->SetScreenSize(kFrameSize.x, kFrameSize.y);
+    session->world().settings().qualityLevel = static_cast<int>(state.range(0));
+    sky::bench::EnterFullBattle(*session);
+    for (int i = 0; i < 30; ++i) desktop.Draw(session->world());  // textures, glyphs and buffers reach their sizes
+    for (auto _ : state) {
+        session->Frame();
+        desktop.Draw(session->world());
+        state.PauseTiming();
+        sky::bench::KeepFullLoad(*session);
+        state.ResumeTiming();
+    }
+    Report(state, desktop.renderer.Stats());
+    session.reset();
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_BattleFrame)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_MenuFrame(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.Open()) {
+        state.SkipWithError(desktop.error.c_str());
+        return;
+    }
+    auto data = sky::bench::FreshDirectory("menu");
+    auto session = sky::bench::StartGame(data, 5);
+    if (!session) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    session->SetScreenSize(kFrameSize.x, kFrameSize.y);
+    for (int i = 0; i < 30; ++i) desktop.Draw(session->world());
+    for (auto _ : state) {
+        session->Frame();
+        desktop.Draw(session->world());
+    }
+    Report(state, desktop.renderer.Stats());
+    session.reset();
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sky::Debug::SetSink([](sky::LogLevel, std::string_view) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

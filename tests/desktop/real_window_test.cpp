@@ -1,0 +1,293 @@
+// The real game in a real window on a virtual X display, driven by real X
+// input events: a person's clicks and keys, not the script driver. These
+// are the only tests that run the game in real time; they poll the game's
+// state file with a generous timeout and never assert on timing.
+//
+// Skipped, with a message, where the virtual display or the X input tool is
+// not installed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/json.h"
+#include "tests/common/run_program.h"
+#include "tests/common/temp_dir.h"
+
+namespace sky::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+std::optional<std::string> FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= rest.size()) {
+        const size_t end = std::min(rest.find(':', start), rest.size());
+        const std::filesystem::path candidate = std::filesystem::path(rest.substr(start, end - start)) / name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A child process with its output in a file; ended (TERM, then KILL) when
+// the object goes.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& output) {
+        pid = fork();
+        if (pid == 0) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, 1);
+                dup2(fd, 2);
+                close(fd);
+            }
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Child() { Stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Running() {
+        if (pid <= 0) return false;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exitStatus = status;
+            pid = -1;
+            return false;
+        }
+        return true;
+    }
+    // Asks the program to end (SDL turns TERM into a quit) and waits for it;
+    // its exit code, or -1 when it had to be killed.
+    int Stop() {
+        if (pid <= 0) return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+        kill(pid, SIGTERM);
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (Running() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (Running()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &exitStatus, 0);
+            pid = -1;
+            return -1;
+        }
+        return WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int exitStatus = 0;
+};
+
+// A virtual X display of 1280 x 720 on the first free number from 90; it is
+// the DISPLAY of this process (and so of its children) while it lives.
+class VirtualDisplay {
+public:
+    VirtualDisplay(const std::string& server, const std::filesystem::path& log) {
+        for (int number = 90; number < 100 && !server_; ++number) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            name = ":" + std::to_string(number);
+            server_ = std::make_unique<Child>(server, std::vector<std::string>{name, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, log);
+            const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            const auto until = Clock::now() + std::chrono::seconds(10);
+            while (server_->Running() && !std::filesystem::exists(socket) && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!server_->Running() || !std::filesystem::exists(socket)) server_.reset();  // another took the number
+        }
+        if (!server_) return;
+        const char* old = std::getenv("DISPLAY");
+        if (old) oldDisplay = old;
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~VirtualDisplay() {
+        if (!server_) return;
+        if (oldDisplay) setenv("DISPLAY", oldDisplay->c_str(), 1);
+        else unsetenv("DISPLAY");
+    }
+    bool Up() const { return server_ != nullptr; }
+
+private:
+    std::string name;
+    std::unique_ptr<Child> server_;
+    std::optional<std::string> oldDisplay;
+};
+
+class RealWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto server = FindProgram("Xvfb");
+        const auto input = FindProgram("xdotool");
+        if (!server || !input) GTEST_SKIP() << "needs Xvfb and xdotool (a virtual X display and X input events)";
+        xdotool = *input;
+        display = std::make_unique<VirtualDisplay>(*server, temp / "display.log");
+        if (!display->Up()) GTEST_SKIP() << "no free virtual X display number from :90 to :99";
+        std::filesystem::create_directories(temp / "home" / "Pictures");
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "SDL_AUDIODRIVER", "LSAN_OPTIONS"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", (temp / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // In a sanitizer build: the session bus library that SDL's video
+        // uses (screen saver, input methods) keeps its state to process
+        // exit, and the SDL here cannot have it shut down. Everything else
+        // the game leaks is still reported.
+        const auto suppressions = temp / "leaks.supp";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+    }
+    void TearDown() override {
+        game.reset();
+        for (const auto& [name, value] : saved) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+        display.reset();
+    }
+
+    ProgramResult X(std::vector<std::string> args) { return RunProgram(xdotool, args); }
+
+    // The state file's document once `ready` holds for it; null on timeout
+    // (or when the game ended), with the last document seen in `last`.
+    std::optional<Json> WaitFor(const std::function<bool(const Json&)>& ready) {
+        const auto until = Clock::now() + kPatience;
+        while (Clock::now() < until) {
+            std::ifstream in(stateFile);
+            if (in) {
+                Json document = Json::parse(in, nullptr, /*allow_exceptions=*/false);
+                if (!document.is_discarded()) {
+                    last = document;
+                    if (ready(document)) return document;
+                }
+            }
+            if (game && !game->Running()) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return std::nullopt;
+    }
+    // The centre of a shown control, in the window's points.
+    static std::pair<int, int> Centre(const Json& document, const std::string& control) {
+        const Json& r = document["controls"][control];
+        return {r["x"].get<int>() + r["w"].get<int>() / 2, r["y"].get<int>() + r["h"].get<int>() / 2};
+    }
+    std::string GameOutput() {
+        std::ifstream in(temp / "game.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TempDir temp;
+    std::filesystem::path stateFile = temp / "state.json";
+    std::string xdotool;
+    std::unique_ptr<VirtualDisplay> display;
+    std::unique_ptr<Child> game;
+    Json last;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(RealWindowTest, APlayerClicksPlayHoldsFireAndTakesAScreenshot) {
+    game = std::make_unique<Child>(SKYTURRET_GAME_BINARY,
+                                   std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--data-dir", (temp / "data").string(),
+                                                            "--state-file", stateFile.string()},
+                                   temp / "game.log");
+    auto menu = WaitFor([](const Json& d) {
+        return d["state"]["screen"] == "mainMenu" && d["state"].value("bootFinished", false) &&
+               d["controls"]["gameBtn"].value("visible", false);
+    });
+    ASSERT_TRUE(menu) << "the menu did not show; last state: " << last.dump() << "\n" << GameOutput();
+    EXPECT_EQ(menu->at("window")["sizePt"], Json::array({1280, 720}));
+
+    const auto found = X({"search", "--sync", "--onlyvisible", "--name", "^Skyturret$"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    const std::string window = found.OutLines().front();
+    auto [playX, playY] = Centre(*menu, "gameBtn");
+    ASSERT_EQ(X({"mousemove", "--window", window, std::to_string(playX), std::to_string(playY), "click", "1"}).exitCode, 0);
+
+    auto battle = WaitFor([](const Json& d) {
+        return d["state"]["screen"] == "battle" && d["state"].contains("player") && d["state"]["player"]["gameStarted"] == true &&
+               d["controls"]["fireBtn"].value("visible", false);
+    });
+    ASSERT_TRUE(battle) << "the battle did not start; last state: " << last.dump() << "\n" << GameOutput();
+    const double shotsBefore = battle->at("state")["battle"]["shots"].get<double>();
+    auto [fireX, fireY] = Centre(*battle, "fireBtn");
+    ASSERT_EQ(X({"mousemove", "--window", window, std::to_string(fireX), std::to_string(fireY), "mousedown", "1"}).exitCode, 0);
+    // A second of game time with the button held.
+    const auto heldFrom = WaitFor([](const Json& d) { return d["state"]["player"]["shooting"] == true; });
+    ASSERT_TRUE(heldFrom) << "holding the fire control did not fire; last state: " << last.dump();
+    const long long frameDown = heldFrom->at("state")["frame"].get<long long>();
+    ASSERT_TRUE(WaitFor([&](const Json& d) { return d["state"]["frame"].get<long long>() >= frameDown + 60; }));
+    ASSERT_EQ(X({"mouseup", "1"}).exitCode, 0);
+    const auto released = WaitFor([](const Json& d) { return d["state"]["player"]["shooting"] == false; });
+    ASSERT_TRUE(released) << "letting go did not stop the gun";
+    EXPECT_GT(released->at("state")["battle"]["shots"].get<double>(), shotsBefore);
+
+    ASSERT_EQ(X({"windowfocus", "--sync", window}).exitCode, 0);
+    ASSERT_EQ(X({"key", "F12"}).exitCode, 0);
+    const auto shot = WaitFor([](const Json& d) { return !d["screenshots"].empty(); });
+    ASSERT_TRUE(shot) << "F12 saved nothing\n" << GameOutput();
+    const std::filesystem::path png = shot->at("screenshots")[0].get<std::string>();
+    EXPECT_EQ(png.parent_path(), temp / "home" / "Pictures" / "Skyturret");
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << png;
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    bool anyLit = false;
+    for (int i = 0; i < w * h && !anyLit; ++i) anyLit = pixels[i * 4] | pixels[i * 4 + 1] | pixels[i * 4 + 2];
+    stbi_image_free(pixels);
+    EXPECT_TRUE(anyLit) << "the screenshot is blank";
+
+    EXPECT_EQ(game->Stop(), 0) << "closing the window ends the game normally\n" << GameOutput();
+}
+
+TEST_F(RealWindowTest, TheWindowedGameWithAFixedStepIsTheHeadlessGame) {
+    const std::vector<std::string> common = {"--dt", "0.05", "--seed", "7", "--bot"};
+    std::vector<std::string> windowed = common;
+    for (const std::string& arg : {std::string("--frames"), std::string("600"), std::string("--data-dir"), (temp / "w").string(),
+                                   std::string("--state-file"), stateFile.string()})
+        windowed.push_back(arg);
+    const ProgramResult shown = RunProgram(SKYTURRET_GAME_BINARY, windowed);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const Json windowState = Json::parse(std::ifstream(stateFile))["state"];
+
+    std::vector<std::string> headless = common;
+    for (const std::string& arg : {std::string("--headless"), std::string("--data-dir"), (temp / "h").string(),
+                                   std::string("--script"), std::string("-")})
+        headless.push_back(arg);
+    const ProgramResult hidden = RunProgram(SKYTURRET_GAME_BINARY, headless, "frames 600\nstate\nquit\n");
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.err;
+    const Json headlessState = Json::parse(hidden.OutLines().at(hidden.OutLines().size() - 1));
+
+    ASSERT_EQ(windowState["frame"], 600);
+    EXPECT_EQ(windowState["screen"], "battle") << "the bot reached battle in the window";
+    EXPECT_GT(windowState["battle"]["shots"].get<double>(), 0.0);
+    EXPECT_EQ(windowState.dump(2), headlessState.dump(2));
+}
+
+}  // namespace
+}  // namespace sky::test
