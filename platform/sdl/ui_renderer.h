@@ -27,9 +27,13 @@
 //     (nested masks intersect).
 //   Draw calls: quads go into one streamed vertex buffer in drawing order; a
 //     new draw call starts only where the texture or the clip changes.
-//     Plain rectangles are drawn from the glyph atlas' opaque block, so
-//     panels and their text share draw calls. Every draw call is counted in
-//     the stats passed in.
+//     Pictures up to 512 px a side are placed in the glyph atlas' pages (read
+//     once from their PNG, placed again when the atlas is cleared), and plain
+//     rectangles are drawn from the atlas' opaque block, so panels, icons and
+//     their text share draw calls: the dressed main menu is one call. Larger
+//     pictures, and any the full atlas has no room for, draw from their own
+//     texture (the texture cache's). Every draw call is counted in the stats
+//     passed in.
 //   Inline sprites: "<sprite=N>" draws picture N of SetInlineSprites (a
 //     content path or texture name for the texture cache); an index with no
 //     picture keeps its room and draws nothing.

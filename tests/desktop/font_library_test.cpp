@@ -348,5 +348,40 @@ TEST(GlyphAtlas, AddsPagesWhenFullAndStartsAgainPastTheLast) {
     EXPECT_LE(fonts.atlas().PageCount(), GlyphAtlas::kMaxPages);
 }
 
+TEST(GlyphAtlas, KeepsPicturesWithTheirColoursAndEdgesAndGlyphsAsWhiteCoverage) {
+    GlyphAtlas atlas;
+    // A 2 x 2 picture: red, green on the top row; blue, half-transparent white below.
+    const std::uint8_t picture[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    GlyphAtlas::Region region;
+    ASSERT_TRUE(atlas.AddPicture(picture, 2, 2, region));
+    const std::uint8_t coverage[3] = {10, 200, 255};
+    GlyphAtlas::Region glyph;
+    ASSERT_TRUE(atlas.Add(coverage, 3, 1, 3, glyph));
+    const std::vector<std::uint8_t>& pixels = atlas.PagePixels(region.page);
+    auto at = [&](glm::ivec2 p) {
+        const std::size_t i = (static_cast<std::size_t>(p.y) * GlyphAtlas::kPageSizePx + static_cast<std::size_t>(p.x)) * 4;
+        return glm::ivec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+    };
+    const glm::ivec2 o = region.originPx;
+    EXPECT_EQ(at(o), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(at(o + glm::ivec2(1, 0)), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(at(o + glm::ivec2(1, 1)), glm::ivec4(255, 255, 255, 128));
+    // The border repeats the edge, corners included, so filtering at the
+    // picture's edge never reads a neighbour.
+    EXPECT_EQ(at(o + glm::ivec2(-1, 0)), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(at(o + glm::ivec2(-1, -1)), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(at(o + glm::ivec2(2, 2)), glm::ivec4(255, 255, 255, 128));
+    EXPECT_EQ(at(o + glm::ivec2(0, 2)), glm::ivec4(0, 0, 255, 255));
+    // A glyph is white with its coverage as alpha, in a clear border.
+    EXPECT_EQ(at(glyph.originPx), glm::ivec4(255, 255, 255, 10));
+    EXPECT_EQ(at(glyph.originPx + glm::ivec2(2, 0)), glm::ivec4(255, 255, 255, 255));
+    EXPECT_EQ(at(glyph.originPx + glm::ivec2(3, 0)).a, 0);
+    EXPECT_EQ(at(glyph.originPx + glm::ivec2(0, -1)).a, 0);
+    // Nothing larger than a page, nothing empty.
+    std::vector<std::uint8_t> huge(static_cast<std::size_t>(GlyphAtlas::kPageSizePx) * 4 * 4, 0);
+    EXPECT_FALSE(atlas.AddPicture(huge.data(), GlyphAtlas::kPageSizePx, 4, region));
+    EXPECT_FALSE(atlas.AddPicture(picture, 0, 2, region));
+}
+
 }  // namespace
 }  // namespace sky

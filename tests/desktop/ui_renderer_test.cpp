@@ -387,6 +387,41 @@ TEST_F(UiRender, APictureKeepsItsAspectWhenAskedToAndFillsItsRectangleOtherwise)
     EXPECT_EQ(frame.Count(middleRow, IsLit), middleRow.Area());
 }
 
+TEST_F(UiRender, PicturesLookTheSameAfterTheAtlasIsClearedAndRefilled) {
+    BootAt({1920, 1080});
+    Node& layer = Layer();
+    PictureLibrary pictures;
+    std::string error;
+    const Picture* star = pictures.Load("Pictures/UI/star.png", error);
+    ASSERT_NE(star, nullptr) << error;
+    Image& image = ImageAt(layer, "star", {200.0f, 200.0f}, {256.0f, 256.0f}, glm::vec4(1.0f));
+    image.sprite = star;
+    Label& caption = MakeLabel(layer, "caption", Anchor::At(0.0f, 0.0f), {900.0f, 300.0f}, {600.0f, 100.0f}, 60.0f, "Hangar");
+    const FramePixels before = Draw();
+    EXPECT_GT(before.Count(ScreenBox(image.node()), IsLit), 1000);
+    // Text at a size and in characters never drawn before fills every page,
+    // which clears the atlas under the picture and the caption.
+    FontLibrary& fonts = target->renderer().fonts();
+    const std::uint64_t generation = fonts.atlas().Generation();
+    TextLayoutOptions options;
+    options.fontSize = 200.0f;
+    options.boxSize = {100000.0f, 300.0f};
+    TextLayout scratch;
+    for (char32_t block = 0x4E00; fonts.atlas().Generation() == generation && block < 0x9F00; block += 0x80) {
+        std::string text;
+        for (char32_t c = block; c < block + 0x80; ++c) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        fonts.Layout(text, options, scratch);
+    }
+    ASSERT_NE(fonts.atlas().Generation(), generation) << "the atlas was never cleared";
+    const FramePixels after = Draw();
+    EXPECT_EQ(before.Rgba(), after.Rgba()) << "the picture and the caption were placed again";
+    (void)caption;
+}
+
 TEST_F(UiRender, LabelsDrawRichTextColoursAndInlineSprites) {
     BootAt({1920, 1080});
     Node& layer = Layer();
