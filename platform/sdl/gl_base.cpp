@@ -494,6 +494,17 @@ std::vector<std::uint8_t> ReadBoundPixels(glm::ivec2 sizePx) {
     return pixels;
 }
 
+bool ReadPng(const std::string& relativePath, std::vector<std::uint8_t>& rgba, int& widthPx, int& heightPx) {
+    auto file = Resources::Resolve(relativePath);
+    if (!file) return false;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(file->c_str(), &widthPx, &heightPx, &channels, 4);
+    if (!pixels) return false;
+    rgba.assign(pixels, pixels + static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4);
+    stbi_image_free(pixels);
+    return true;
+}
+
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx) {
     if (rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4) return false;
     return stbi_write_png(path.c_str(), widthPx, heightPx, 4, rgba.data(), widthPx * 4) != 0;

@@ -232,6 +232,9 @@ struct RenderStats {
     }
 };
 
+// The RGBA rows (top row first) of the PNG at `relativePath` under the
+// content root; false when there is no such file or it is not a picture.
+bool ReadPng(const std::string& relativePath, std::vector<std::uint8_t>& rgba, int& widthPx, int& heightPx);
 // Reads the bound framebuffer's pixels as RGBA rows, top row first.
 std::vector<std::uint8_t> ReadBoundPixels(glm::ivec2 sizePx);
 // Writes RGBA rows (top row first) as a PNG; false when the file cannot be written.

@@ -1,0 +1,99 @@
+// The interface's drawing cost: the real main menu drawn offscreen at
+// 1280 x 720, per frame (the GL work finished, so the figure holds what the
+// rasteriser did), with its draw calls and triangles as counters. A second
+// case draws the menu in Japanese, whose glyphs are larger and many more.
+//
+// On Mesa's software rasteriser, run with LP_NUM_THREADS=2 for figures that
+// compare from machine to machine.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/game_session.h"
+#include "platform/sdl/gl_base.h"
+#include "platform/sdl/ui_renderer.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr glm::ivec2 kFramePx{1280, 720};
+
+std::filesystem::path FreshDirectory(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+// changingBalance: the money label shows a new number every frame, so its
+// text is laid out again each time (a battle's counters do that).
+void DrawMenu(benchmark::State& state, sky::SystemLanguage language, bool changingBalance = false) {
+    const auto data = FreshDirectory("ui");
+    std::string error;
+    // The context first: it must outlive every GL object below.
+    auto context = sky::gl::OffscreenContext::Create(error);
+    if (!context) {
+        state.SkipWithError(("no offscreen rendering: " + error).c_str());
+        return;
+    }
+    sky::GameOptions options;
+    options.dataDir = data;
+    options.language = language;
+    options.deviceId = "benchmark0001";
+    options.seed = 1;
+    options.screenWidthPx = kFramePx.x;
+    options.screenHeightPx = kFramePx.y;
+    {
+        sky::GameSession session(options);
+        if (!session.Start(error) || !session.RunUntilMenu()) {
+            state.SkipWithError("the game did not reach the menu");
+            return;
+        }
+        sky::gl::TextureCache textures;
+        sky::UiRenderer ui(textures);
+        if (!ui.Init(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        if (language == sky::SystemLanguage::Japanese) ui.fonts().SetHanPreference(sky::HanPreference::Japanese);
+        sky::gl::Framebuffer frame;
+        frame.Ensure(kFramePx);
+        sky::gl::RenderStats stats;
+        auto draw = [&] {
+            frame.Bind();
+            glViewport(0, 0, kFramePx.x, kFramePx.y);
+            glClearColor(0.45f, 0.62f, 0.85f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            stats.Reset();
+            ui.RenderScreen(session.world(), kFramePx, stats);
+            glFinish();
+        };
+        sky::Node* moneyNode = session.world().Find("Canvas/mainMenu/moneyPanel/moneyTmp");
+        sky::Label* money = moneyNode ? moneyNode->GetComponent<sky::Label>() : nullptr;
+        if (changingBalance && !money) {
+            state.SkipWithError("the menu has no money label");
+            return;
+        }
+        draw();  // glyphs rasterised and pictures loaded once, outside the figure
+        long long balance = 1000;
+        for (auto _ : state) {
+            if (changingBalance) money->SetText(std::to_string(++balance));
+            draw();
+        }
+        state.counters["drawCalls"] = stats.drawCalls;
+        state.counters["triangles"] = static_cast<double>(stats.triangles);
+    }
+    std::filesystem::remove_all(data);
+}
+
+void BM_MainMenuEnglish(benchmark::State& state) { DrawMenu(state, sky::SystemLanguage::English); }
+void BM_MainMenuJapanese(benchmark::State& state) { DrawMenu(state, sky::SystemLanguage::Japanese); }
+void BM_MainMenuChangingBalance(benchmark::State& state) { DrawMenu(state, sky::SystemLanguage::English, true); }
+
+}  // namespace
+
+BENCHMARK(BM_MainMenuEnglish)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuJapanese)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainMenuChangingBalance)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
