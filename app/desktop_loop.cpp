@@ -11,6 +11,7 @@
 #include "app/frame_capture.h"
 #include "app/frame_recorder.h"
 #include "app/game_session.h"
+#include "meta/localization.h"
 #include "platform/log.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
@@ -145,6 +146,7 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
             recorder.Screenshot(capture, out);
             recorder.WriteState(session, extra());
         }
+        renderer.SetLanguage(Localization::langCode());
         renderer.Render(session.world(), drawablePx);
         window->Swap();
         ++framesRun;

@@ -2,6 +2,7 @@
 
 #include "app/game_session.h"
 #include "platform/sdl/gl_base.h"
+#include "meta/localization.h"
 #include "platform/sdl/renderer.h"
 
 namespace sky {
@@ -52,6 +53,7 @@ bool FrameCapture::Save(const std::string& path, std::string& error) {
         error = "the screen has no size";
         return false;
     }
+    renderer->SetLanguage(Localization::langCode());
     const std::vector<std::uint8_t> pixels = renderer->RenderToPixels(session.world(), size);
     if (pixels.empty()) {
         error = "the frame could not be rendered";

@@ -5,6 +5,7 @@
 
 #include "platform/engine_settings.h"
 #include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/ui_renderer.h"
 
 namespace sky {
 namespace {
@@ -29,8 +30,9 @@ void main() { fragColor = vec4(texture(uImage, vUv).rgb, 1.0); }
 
 // The 3D and interface renderers, sharing the texture cache.
 struct Renderer::Parts {
-    explicit Parts(gl::TextureCache& textures) : scene(textures) {}
+    explicit Parts(gl::TextureCache& textures) : scene(textures), ui(textures) {}
     SceneRenderer scene;
+    UiRenderer ui;
 };
 
 Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts(std::make_unique<Parts>(*textureCache)) {}
@@ -38,7 +40,7 @@ Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts
 Renderer::~Renderer() = default;
 
 bool Renderer::Init(std::string& error) {
-    if (!parts->scene.Init(error)) return false;
+    if (!parts->scene.Init(error) || !parts->ui.Init(error)) return false;
     if (!blit.Build(kBlitVertex, kBlitFragment, error)) {
         error = "the frame's blit program: " + error;
         return false;
@@ -70,6 +72,17 @@ void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffe
     static constexpr float kQuad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
     blitQuad.Draw(kQuad, 6);
     stats.Count(2);
+
+    // The markers over enemies and the interface, at the frame's full
+    // resolution: text stays sharp whatever the 3D view's scale.
+    parts->ui.RenderWorldSpace(world, parts->scene.ViewProjection(), sizePx, stats);
+    parts->ui.RenderScreen(world, sizePx, stats);
+}
+
+void Renderer::SetLanguage(std::string_view code) {
+    // The Han characters Chinese and Japanese share are drawn in the forms
+    // of the language being read.
+    parts->ui.fonts().SetHanPreference(code == "ja" ? HanPreference::Japanese : HanPreference::Chinese);
 }
 
 void Renderer::Render(World& world, glm::ivec2 sizePx) {

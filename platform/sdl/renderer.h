@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -49,6 +50,10 @@ public:
     void Render(World& world, glm::ivec2 sizePx);
     // Draws a frame offscreen and returns it as RGBA rows, top row first.
     std::vector<std::uint8_t> RenderToPixels(World& world, glm::ivec2 sizePx);
+
+    // The interface language's code ("en", "ja", ...): text is drawn in its
+    // script's forms.
+    void SetLanguage(std::string_view code);
 
     const gl::RenderStats& Stats() const { return stats; }
     gl::TextureCache& textures() { return *textureCache; }
