@@ -467,6 +467,15 @@ void Framebuffer::Resolve() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 
+void Framebuffer::StretchTo(GLuint drawFramebuffer, glm::ivec2 drawSizePx) {
+    Resolve();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleCount > 0 ? resolveFbo : fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, drawSizePx.x, drawSizePx.y, GL_COLOR_BUFFER_BIT,
+                      size == drawSizePx ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+}
+
 std::vector<std::uint8_t> Framebuffer::ReadPixels() {
     Resolve();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleCount > 0 ? resolveFbo : fbo);

@@ -206,6 +206,9 @@ public:
     GLuint ColorTexture() const { return resolveColor ? resolveColor : color; }
     // Resolves multisampling into the colour texture (no-op without).
     void Resolve();
+    // Resolves and copies the colour onto `drawFramebuffer`, scaled to its
+    // `drawSizePx` (filtered when the sizes differ); leaves it bound.
+    void StretchTo(GLuint drawFramebuffer, glm::ivec2 drawSizePx);
     // The pixels as RGBA rows, top row first.
     std::vector<std::uint8_t> ReadPixels();
 

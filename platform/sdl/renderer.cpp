@@ -1,32 +1,10 @@
 #include "platform/sdl/renderer.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/engine_settings.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/ui_renderer.h"
 
 namespace sky {
-namespace {
-
-const char* kBlitVertex = R"(
-layout(location = 0) in vec2 aPosition;
-out vec2 vUv;
-void main() {
-    vUv = aPosition * 0.5 + 0.5;
-    gl_Position = vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-const char* kBlitFragment = R"(
-in vec2 vUv;
-uniform sampler2D uImage;
-out vec4 fragColor;
-void main() { fragColor = vec4(texture(uImage, vUv).rgb, 1.0); }
-)";
-
-}  // namespace
 
 // The 3D and interface renderers, sharing the texture cache.
 struct Renderer::Parts {
@@ -41,11 +19,6 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Init(std::string& error) {
     if (!parts->scene.Init(error) || !parts->ui.Init(error)) return false;
-    if (!blit.Build(kBlitVertex, kBlitFragment, error)) {
-        error = "the frame's blit program: " + error;
-        return false;
-    }
-    blitQuad.Init({2});
     ready = true;
     return true;
 }
@@ -58,20 +31,10 @@ void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffe
     sceneTarget.Bind();
     glViewport(0, 0, sceneSize.x, sceneSize.y);
     parts->scene.Render(world, sceneSize, level, stats);
-    sceneTarget.Resolve();
-
     // The 3D view, scaled up onto the frame.
-    glBindFramebuffer(GL_FRAMEBUFFER, frameFramebuffer);
+    sceneTarget.StretchTo(frameFramebuffer, sizePx);
     glViewport(0, 0, sizePx.x, sizePx.y);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    blit.Use();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, sceneTarget.ColorTexture());
-    blit.Set("uImage", 0);
-    static constexpr float kQuad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    blitQuad.Draw(kQuad, 6);
-    stats.Count(2);
+    stats.Count(2);  // the copy is a full-screen draw for the CPU renderer
 
     // The markers over enemies and the interface, at the frame's full
     // resolution: text stays sharp whatever the 3D view's scale.

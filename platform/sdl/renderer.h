@@ -17,7 +17,7 @@
 //
 // Quality levels (QualitySettings): 0 renders the 3D view at 60 % of the
 // frame's resolution without multisampling and with half the particles and
-// clouds; 1 at 85 % with 2x multisampling; 2 at full resolution with 4x.
+// clouds; 1 at 75 % without multisampling; 2 at full resolution with 4x.
 //
 // Threading: the thread of the current GL context.
 #pragma once
@@ -66,8 +66,6 @@ private:
     gl::RenderStats stats;
     gl::Framebuffer sceneTarget;
     gl::Framebuffer offscreenTarget;
-    gl::Program blit;
-    gl::StreamBuffer blitQuad;
     bool ready = false;
 };
 

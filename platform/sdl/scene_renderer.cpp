@@ -112,12 +112,12 @@ int VertexCount(const std::vector<float>& floats) { return static_cast<int>(floa
 }  // namespace
 
 float ResolutionScale(int qualityLevel) {
-    constexpr float kScales[] = {0.6f, 0.85f, 1.0f};
+    constexpr float kScales[] = {0.6f, 0.75f, 1.0f};
     return kScales[std::clamp(qualityLevel, 0, 2)];
 }
 
 int Samples(int qualityLevel) {
-    constexpr int kSamples[] = {0, 2, 4};
+    constexpr int kSamples[] = {0, 0, 4};
     return kSamples[std::clamp(qualityLevel, 0, 2)];
 }
 

@@ -30,9 +30,11 @@
 //     the clear colour.
 //   ResolutionScale(level), Samples(level): what each quality level asks of
 //     the caller, who owns the target: 0 renders at 60 % of the window's
-//     resolution without multisampling, 1 at 85 % with 2 samples, 2 at full
-//     resolution with 4. Level 0 also draws every second cloud and half the
-//     particles here.
+//     resolution without multisampling, 1 at 75 % without, 2 at full
+//     resolution with 4 samples. Level 0 also draws every second cloud and
+//     half the particles here. (Multisampling is cheap on a graphics card
+//     but costs a CPU renderer several times the frame, so only the top
+//     level asks for it.)
 //
 // The renderer only reads the scene: it draws from the nodes' poses and the
 // effects' play times and keeps nothing of the game's, so a game runs the

@@ -73,7 +73,13 @@ void main() {
         if (!gl_FrontFacing) normal = -normal;
         float diffuse = max(dot(normal, uSunDirection), 0.0);
         vec3 halfway = normalize(uSunDirection + toEye / max(eyeDistance, 0.0001));
-        float specular = diffuse > 0.0 ? pow(max(dot(normal, halfway), 0.0), 32.0) * 0.25 : 0.0;
+        // The 32nd power by squaring: pow() is slow on the CPU renderer.
+        float h = max(dot(normal, halfway), 0.0);
+        h *= h;
+        h *= h;
+        h *= h;
+        h *= h;
+        float specular = diffuse > 0.0 ? h * h * 0.25 : 0.0;
         float skyLight = 0.8 + 0.2 * normal.y;
         colour = base.rgb * (uAmbient * skyLight + uSunColor * diffuse) + uSunColor * specular;
     }
@@ -84,18 +90,21 @@ void main() {
 )";
 
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform mat3 uSkyFromWorld;
+out vec4 vFar;
 void main() {
     vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vNdc = corner;
+    // The far point of the pixel's ray, homogeneous: linear across the
+    // screen, so it interpolates exactly and the divide waits for the pixel.
+    vec4 far = uInverseViewProjection * vec4(corner, 1.0, 1.0);
+    vFar = vec4(uSkyFromWorld * far.xyz, far.w);
     gl_Position = vec4(corner, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform mat3 uSkyFromWorld;
+in vec4 vFar;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -107,25 +116,28 @@ uniform float uStars;
 uniform sampler2D uDetail;
 out vec4 fragColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 direction = normalize(far.xyz / far.w);
-    // Everything below is in the sky's own frame, which the sky rotation turns.
-    vec3 d = uSkyFromWorld * direction;
+    // The view direction in the sky's own frame, which the sky rotation turns.
+    vec3 d = normalize(vFar.xyz / vFar.w);
     float e = d.y;
     // Just below the horizon the view meets far, fogged sea: the horizon
     // colour holds a little way down before the ground colour takes over.
-    vec3 colour = e >= 0.0 ? mix(uHorizon, uZenith, pow(e, 0.55))
+    vec3 colour = e >= 0.0 ? mix(uHorizon, uZenith, sqrt(e))
                            : mix(uHorizon, uGround, smoothstep(0.06, 0.4, -e));
     if (e > 0.0) {
         vec2 layer = d.xz / (e + 0.08);
-        float streak = texture(uDetail, layer * 0.11).r * uCirrus * smoothstep(0.02, 0.25, e);
+        vec2 detail = vec2(texture(uDetail, layer * 0.11).r, uStars > 0.0 ? texture(uDetail, layer * 0.9 + 0.5).g : 0.0);
+        float streak = detail.x * uCirrus * smoothstep(0.02, 0.25, e);
         colour = mix(colour, mix(uHorizon, uSunColor, 0.5) + 0.15, streak * 0.85);
-        float star = texture(uDetail, layer * 0.9 + 0.5).g * uStars * smoothstep(0.05, 0.3, e);
-        colour += vec3(star);
+        colour += vec3(detail.y * uStars * smoothstep(0.05, 0.3, e));
     }
-    float s = dot(d, uSunDirection);
+    // The sun's glow and disc; powers by squaring, which the CPU renderer
+    // does far faster than pow().
+    float s = max(dot(d, uSunDirection), 0.0);
+    float s2 = s * s;
+    float s4 = s2 * s2;
+    float s12 = s4 * s4 * s4;
     float above = smoothstep(-0.03, 0.02, e);
-    float glow = pow(max(s, 0.0), 12.0) * 0.2 + pow(max(s, 0.0), 300.0) * 0.5;
+    float glow = s12 * 0.2 + exp2(-433.0 * (1.0 - s)) * 0.5;  // s^300 near the sun, ~0 elsewhere
     float disc = smoothstep(uSunCos, uSunCos + (1.0 - uSunCos) * 0.25, s);
     colour += uSunColor * glow * above;
     colour = mix(colour, min(uSunColor * 1.15, vec3(1.0)), disc * above);
