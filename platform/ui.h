@@ -144,6 +144,11 @@ public:
     enum class Align { Left, Center, Right };
     float fontSize = 36.0f;  // canvas units
     Align alignment = Align::Center;
+    // Best fit: a text wider than its rect is drawn smaller, down to
+    // minFontSize, so that it fits on one line (a caption in every
+    // language); what still does not fit wraps.
+    bool bestFit = false;
+    float minFontSize = 0.0f;
 
     const std::string& Text() const { return text; }
     void SetText(std::string value) { text = std::move(value); }

@@ -87,25 +87,25 @@ void BuildMainMenu(FlyGUI& gui, Node& canvas) {
     gui.goldTmp = &MakeLabel(gold, "goldTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
 
     // The windows' buttons: two columns.
-    const glm::vec2 size{250.0f, 110.0f};
-    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {175.0f, 190.0f}, size, "menu_hangar", kSecondary, "hangar");
+    const glm::vec2 size{280.0f, 110.0f};
+    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {190.0f, 190.0f}, size, "menu_hangar", kSecondary, "hangar");
     gui.aeroplaneDot = &MakeDot(hangar.node(), "aeroplaneDot");
-    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {175.0f, 50.0f}, size, "menu_shop", kSecondary, "shop");
-    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {175.0f, -90.0f}, size, "menu_boxes", kSecondary, "boxes");
+    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {190.0f, 50.0f}, size, "menu_shop", kSecondary, "shop");
+    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {190.0f, -90.0f}, size, "menu_boxes", kSecondary, "boxes");
     gui.warehouseDot = &MakeDot(boxes.node(), "warehouseDot");
-    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {175.0f, -230.0f}, size, "menu_quests", kSecondary, "quests");
+    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {190.0f, -230.0f}, size, "menu_quests", kSecondary, "quests");
     Node& badge = MakeImage(quests.node(), "questBadge", Anchor::At(1.0f, 1.0f), {-6.0f, -6.0f}, {54.0f, 54.0f}, kDot).node();
     auto& badgeController = quests.node().AddComponent<Mission_Btn_Controller>();
     badgeController.myAnim = &badge;
     badgeController.countTxt = &MakeLabel(badge, "countTxt", Anchor::Fill(), {0, 0}, {0, 0}, 36.0f, "0");
     badge.SetActive(false);
 
-    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 190.0f}, size, "menu_maps", kSecondary, "map");
-    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-175.0f, 50.0f}, size, "menu_settings", kSecondary, "settings");
-    Toggle& leaderboard = MakeToggle(menu, "lbButton", Anchor::At(1.0f, 0.5f), {-175.0f, -90.0f}, size, "menu_leaderboard", kSecondary);
+    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-190.0f, 190.0f}, size, "menu_maps", kSecondary, "map");
+    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-190.0f, 50.0f}, size, "menu_settings", kSecondary, "settings");
+    Toggle& leaderboard = MakeToggle(menu, "lbButton", Anchor::At(1.0f, 0.5f), {-190.0f, -90.0f}, size, "menu_leaderboard", kSecondary);
     leaderboard.interactable = false;  // clickable once the online account is connected
     gui.lbButton = &leaderboard;
-    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-175.0f, -230.0f}, size, "menu_premium", kGold, "premium");
+    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-190.0f, -230.0f}, size, "menu_premium", kGold, "premium");
 
     Button& share = MakeButton(menu, "shareBtn", Anchor::At(0.0f, 0.0f), {150.0f, 90.0f}, {220.0f, 90.0f}, "menu_share", kSecondary, "share");
     share.onClick.AddListener([] {
@@ -159,11 +159,11 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
         if (PlayerFly_Controller::init) PlayerFly_Controller::init->EndShoot();
     });
     MakeLocalizedLabel(fire, "label", Anchor::At(0.5f, 0.0f), {0.0f, -10.0f}, {240.0f, 50.0f}, 40.0f, "hud_fire");
-    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 110.0f}, {160.0f, 110.0f}, "hud_reload", kSecondary, "reload")
+    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-460.0f, 110.0f}, {220.0f, 110.0f}, "hud_reload", kSecondary, "reload")
         .onClick.AddListener([] {
             if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartReloading();
         });
-    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-430.0f, 250.0f}, {160.0f, 110.0f}, "hud_scope", kSecondary, "scope")
+    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-460.0f, 250.0f}, {220.0f, 110.0f}, "hud_scope", kSecondary, "crosshair")
         .onClick.AddListener([] {
             if (PlayerFly_Controller::init) PlayerFly_Controller::init->Scoping();
         });

@@ -91,9 +91,12 @@ Node& MakeCaptioned(Node& parent, const std::string& name, Anchor anchor, glm::v
         else
             icon.node().SetActive(false);
     }
-    if (!captionKey.empty())
-        MakeLocalizedLabel(node, "label", Anchor::Fill(), {captionShift * 0.5f, 0.0f}, {-16.0f - captionShift, -8.0f},
-                           size.y * 0.42f, captionKey);
+    if (!captionKey.empty()) {
+        Label& caption = MakeLocalizedLabel(node, "label", Anchor::Fill(), {captionShift * 0.5f, 0.0f},
+                                            {-16.0f - captionShift, -8.0f}, size.y * 0.42f, captionKey);
+        caption.bestFit = true;  // one line in every language
+        caption.minFontSize = size.y * 0.18f;
+    }
     return node;
 }
 

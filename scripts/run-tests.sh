@@ -18,5 +18,6 @@ echo "== sanitizer build"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF
 echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== all tests passed"

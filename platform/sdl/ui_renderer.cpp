@@ -106,6 +106,8 @@ struct UiRenderer::Impl {
     struct CachedText {
         std::string text;
         float fontSize = 0.0f;
+        float fittedSize = 0.0f;  // what best fit made of fontSize
+        bool bestFit = false;
         glm::vec2 box{0.0f};
         TextAlign align = TextAlign::Center;
         int bucketPx = 0;
@@ -449,17 +451,26 @@ struct UiRenderer::Impl {
 
     const TextLayout& LayoutFor(const Label& label, glm::vec2 box, float ppu) {
         CachedText& cached = texts[&label];
-        const int bucket = FontLibrary::BucketPx(label.fontSize * ppu);
         const TextAlign align = AlignOf(label.alignment);
-        if (cached.generation != owner.fontLibrary.Generation() || cached.bucketPx != bucket ||
-            cached.fontSize != label.fontSize || cached.box != box || cached.align != align || cached.text != label.Text()) {
+        const bool same = cached.generation == owner.fontLibrary.Generation() && cached.fontSize == label.fontSize &&
+                          cached.bestFit == label.bestFit && cached.box == box && cached.align == align &&
+                          cached.text == label.Text();
+        if (!same || cached.bucketPx != FontLibrary::BucketPx(cached.fittedSize * ppu)) {
             cached.text = label.Text();
             cached.fontSize = label.fontSize;
+            cached.bestFit = label.bestFit;
             cached.box = box;
             cached.align = align;
-            cached.bucketPx = bucket;
+            cached.fittedSize = label.fontSize;
+            if (label.bestFit && box.x > 0.0f) {
+                // Widths grow with the size, so one measure finds the size that fits.
+                const float width = owner.fontLibrary.Measure(cached.text, label.fontSize).x;
+                if (width > box.x)
+                    cached.fittedSize = std::max(label.fontSize * box.x / width * 0.98f, std::min(label.minFontSize, label.fontSize));
+            }
+            cached.bucketPx = FontLibrary::BucketPx(cached.fittedSize * ppu);
             TextLayoutOptions options;
-            options.fontSize = label.fontSize;
+            options.fontSize = cached.fittedSize;
             options.pixelsPerUnit = ppu;
             options.boxSize = box;
             options.align = align;

@@ -152,13 +152,11 @@ protected:
         setenv("HOME", (temp / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (temp / "config").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // In a sanitizer build: the session bus library that SDL's video
-        // uses (screen saver, input methods) keeps its state to process
-        // exit, and the SDL here cannot have it shut down. Everything else
-        // the game leaks is still reported.
-        const auto suppressions = temp / "leaks.supp";
-        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
-        setenv("LSAN_OPTIONS", ("suppressions=" + suppressions.string()).c_str(), 1);
+        // In a sanitizer build: the system libraries' lifetime allocations
+        // (the session bus library SDL's video uses, fontconfig's caches)
+        // are left out of the game's leak check; everything else the game
+        // leaks is still reported.
+        setenv("LSAN_OPTIONS", "suppressions=" SKYTURRET_LEAK_SUPPRESSIONS, 1);
     }
     void TearDown() override {
         game.reset();
