@@ -16,7 +16,7 @@ mkdir -p "$out"
 until mainMenu 10
 screenshot "$out/menu.png"
 until battle 10
-wait 40
+wait 12
 screenshot "$out/battle.png"
 until results 1800
 wait 3
