@@ -19,6 +19,7 @@
 #include "shell/fly_gui.h"
 #include "bench/bench_game.h"
 #include "tests/common/allocation_counter.h"
+#include "bench/quiet_main.h"
 
 
 namespace {
@@ -86,10 +87,4 @@ BENCHMARK(BM_AllocationsPerBattleFrame)->Unit(benchmark::kMicrosecond)->Iteratio
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    sky::Debug::SetSink([](sky::LogLevel, std::string_view) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return sky::bench::RunQuietly(argc, argv); }

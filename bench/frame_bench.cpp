@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
+#include "bench/quiet_main.h"
 
 namespace {
 
@@ -112,10 +113,4 @@ BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTim
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    sky::Debug::SetSink([](sky::LogLevel, std::string_view) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return sky::bench::RunQuietly(argc, argv); }

@@ -30,6 +30,7 @@
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/scene_renderer.h"
 #include "tests/common/allocation_counter.h"
+#include "bench/quiet_main.h"
 
 namespace {
 
@@ -130,10 +131,4 @@ BENCHMARK(BM_FullBattleFrame)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    sky::Debug::SetSink([](sky::LogLevel, std::string_view) {});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return sky::bench::RunQuietly(argc, argv); }

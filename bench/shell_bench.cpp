@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "shell/fly_gui.h"
+#include "bench/quiet_main.h"
 
 namespace {
 
@@ -127,10 +128,4 @@ BENCHMARK_CAPTURE(BM_ParseLocalizationTable, ja, "ja")->Unit(benchmark::kMicrose
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    sky::Debug::SetSink([](sky::LogLevel, std::string_view) {});  // keep the report clean
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return sky::bench::RunQuietly(argc, argv); }
