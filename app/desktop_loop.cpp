@@ -74,6 +74,9 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
     SoundPlayer sound;
     sound.Open();
 
+    // The 3D view's resolution adapts to hold 60 frames a second; the
+    // interface stays sharp at full resolution.
+    renderer.SetFrameBudget(1.0 / 60.0);
     FrameCapture capture(session, &renderer);
     FrameRecorder recorder(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount), commandLine.stateFile,
                            PicturesDirectory(session.options().dataDir));
@@ -138,6 +141,7 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         lastTicks = now;
         const float deltaSec = commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
 
+        renderer.ReportFrameTime(measuredSec);
         input.Update();
         session.Frame(deltaSec);
         sound.Update(session.world());

@@ -2,12 +2,14 @@
 // the world-space markers and the interface) rendered offscreen at
 // 1280x720, in a full battle at each quality level and in the main menu,
 // with the frame's draw calls and triangles as counters, and the memory the
-// running game holds.
+// running game holds; and the same battle with the window's adaptive
+// resolution, which reports the 3D view's scale it settles at.
 //
 // Run on the CPU renderer as a player's weakest machine would:
 //   LP_NUM_THREADS=2 build/bench/frame_bench
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -86,6 +88,48 @@ void BM_BattleFrame(benchmark::State& state) {
     std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_BattleFrame)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The default level as the window runs it: the 3D view's resolution adapts
+// to hold 60 frames a second (fed each frame's measured time); the scale it
+// settles at is reported.
+void BM_BattleFrameAdaptive(benchmark::State& state) {
+    Desktop desktop;
+    if (!desktop.Open()) {
+        state.SkipWithError(desktop.error.c_str());
+        return;
+    }
+    auto data = sky::bench::FreshDirectory("adaptive");
+    auto session = sky::bench::StartGame(data, 5);
+    if (!session) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    session->SetScreenSize(kFrameSize.x, kFrameSize.y);
+    session->world().settings().qualityLevel = static_cast<int>(state.range(0));
+    sky::bench::EnterFullBattle(*session);
+    desktop.renderer.SetFrameBudget(1.0 / 60.0);
+    auto frame = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        session->Frame();
+        desktop.Draw(session->world());
+        desktop.renderer.ReportFrameTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (int i = 0; i < 600; ++i) {  // settles
+        frame();
+        sky::bench::KeepFullLoad(*session);
+    }
+    for (auto _ : state) {
+        frame();
+        state.PauseTiming();
+        sky::bench::KeepFullLoad(*session);
+        state.ResumeTiming();
+    }
+    Report(state, desktop.renderer.Stats());
+    state.counters["scene_scale"] = desktop.renderer.SceneScale();
+    session.reset();
+    std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_BattleFrameAdaptive)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_MenuFrame(benchmark::State& state) {
     Desktop desktop;

@@ -25,7 +25,8 @@ bool Renderer::Init(std::string& error) {
 
 void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffer) {
     const int level = world.settings().qualityLevel;
-    const float scale = ResolutionScale(level);
+    levelScale = ResolutionScale(level);
+    const float scale = sceneScale = governor.Scale(levelScale);
     const glm::ivec2 sceneSize = glm::max(glm::ivec2(glm::round(glm::vec2(sizePx) * scale)), glm::ivec2(1));
     sceneTarget.Ensure(sceneSize, Samples(level));
     sceneTarget.Bind();
@@ -41,6 +42,8 @@ void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffe
     parts->ui.RenderWorldSpace(world, parts->scene.ViewProjection(), sizePx, stats);
     parts->ui.RenderScreen(world, sizePx, stats);
 }
+
+void Renderer::ReportFrameTime(double frameSec) { governor.ReportFrame(frameSec, levelScale); }
 
 void Renderer::SetLanguage(std::string_view code) {
     // The Han characters Chinese and Japanese share are drawn in the forms

@@ -31,6 +31,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/sdl/gl_base.h"
+#include "platform/sdl/resolution_governor.h"
 #include "platform/world.h"
 
 namespace sky {
@@ -51,6 +52,15 @@ public:
     // Draws a frame offscreen and returns it as RGBA rows, top row first.
     std::vector<std::uint8_t> RenderToPixels(World& world, glm::ivec2 sizePx);
 
+    // Adaptive resolution (see ResolutionGovernor): with a budget, the 3D
+    // view's scale follows the frame times reported; 0 (the default) keeps
+    // each quality level's own scale, as screenshots and tests want.
+    void SetFrameBudget(double frameSec) { governor.SetBudget(frameSec); }
+    // The measured time of the last whole frame (render, swap, game step).
+    void ReportFrameTime(double frameSec);
+    // The 3D view's scale in the last frame.
+    float SceneScale() const { return sceneScale; }
+
     // The interface language's code ("en", "ja", ...): text is drawn in its
     // script's forms.
     void SetLanguage(std::string_view code);
@@ -64,6 +74,9 @@ private:
     std::unique_ptr<gl::TextureCache> textureCache;
     std::unique_ptr<Parts> parts;
     gl::RenderStats stats;
+    ResolutionGovernor governor;
+    float levelScale = 1.0f;
+    float sceneScale = 1.0f;
     gl::Framebuffer sceneTarget;
     gl::Framebuffer offscreenTarget;
     bool ready = false;
