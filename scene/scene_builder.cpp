@@ -210,13 +210,20 @@ ItemGUI& MakeFigure(Node& parent, const std::string& name, glm::vec2 position, c
     Image& back = figure.AddComponent<Image>();
     back.color = glm::vec4(0.12f, 0.18f, 0.28f, 1.0f);
     if (Dress(back, "frame")) back.color = glm::vec4(0.55f, 0.68f, 0.86f, 1.0f);
+    float countShift = 0.0f;  // the figure moves right of its icon
     if (!iconRole.empty()) {
         Image& icon = DressIcon(MakeImage(figure, "icon", Anchor::At(0.0f, 0.5f), {42.0f, -8.0f}, {56.0f, 56.0f}), iconRole);
-        if (!icon.sprite) icon.node().SetActive(false);
+        if (icon.sprite)
+            countShift = 32.0f;
+        else
+            icon.node().SetActive(false);
     }
     auto& item = figure.AddComponent<ItemGUI>();
     if (!captionKey.empty()) MakeLocalizedLabel(figure, "caption", Anchor::At(0.5f, 1.0f), {0.0f, -30.0f}, {250.0f, 50.0f}, 30.0f, captionKey);
-    item.count = &MakeLabel(figure, "count", Anchor::At(0.5f, 0.0f), {0.0f, 50.0f}, {250.0f, 80.0f}, 56.0f, "0");
+    item.count = &MakeLabel(figure, "count", Anchor::At(0.5f, 0.0f), {countShift, 50.0f}, {250.0f - 2.0f * countShift, 80.0f},
+                            56.0f, "0");
+    item.count->bestFit = true;
+    item.count->minFontSize = 30.0f;
     auto& animation = figure.AddComponent<Animation>();
     if (const AnimationClip* clip = clips.Find("Item_Scale")) animation.clips.push_back(clip);
     item.myAnim = &animation;
@@ -245,8 +252,11 @@ void BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content) {
         results.myEnemyes.push_back(&MakeFigure(window, "myEnemyes" + std::to_string(i), {-300.0f + 300.0f * i, 20.0f},
                                                 battleCaptions[i], content.animations, battleIcons[i]));
     MakeLocalizedLabel(window, "rewardsCaption", Anchor::Center(), {0.0f, -110.0f}, {800.0f, 50.0f}, 38.0f, "results_rewards");
+    // In the order the payout fills them: money, gold, the small, medium and big boxes.
+    const char* rewardIcons[] = {"money", "gold", "boxSmall", "boxMedium", "boxBig"};
     for (int i = 0; i < 5; ++i) {
-        ItemGUI& figure = MakeFigure(window, "myRewards" + std::to_string(i), {-560.0f + 280.0f * i, -220.0f}, "", content.animations);
+        ItemGUI& figure = MakeFigure(window, "myRewards" + std::to_string(i), {-560.0f + 280.0f * i, -220.0f}, "",
+                                     content.animations, rewardIcons[i]);
         figure.node().SetActive(false);
         results.myRewards.push_back(&figure);
     }

@@ -52,6 +52,8 @@ TEST_F(DressedScene, WidgetsWearTheirPicturesSlicedWhereTheyStretch) {
         {"Canvas/gameMenu/fireBtn", "Pictures/UI/fire.png", Image::Type::Simple, {0, 0, 0, 0}},
         {"Canvas/gameMenu/myJoistic", "Pictures/UI/joystick_base.png", Image::Type::Simple, {0, 0, 0, 0}},
         {"Canvas/endGameWindow/myEnemyes0/icon", "Pictures/Icons/kills.png", Image::Type::Simple, {0, 0, 0, 0}},
+        {"Canvas/endGameWindow/myRewards0/icon", "Pictures/Icons/money.png", Image::Type::Simple, {0, 0, 0, 0}},
+        {"Canvas/endGameWindow/myRewards4/icon", "Pictures/Icons/box_2.png", Image::Type::Simple, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
