@@ -33,22 +33,46 @@ double ResidentKiB() {
     return 0.0;
 }
 
-struct Desktop {
+// The game booted to its menu at the frame size, with an offscreen context
+// and the desktop renderer; the data folder goes when it does.
+struct DesktopGame {
     std::unique_ptr<sky::gl::OffscreenContext> context;
     sky::Renderer renderer;
     sky::gl::Framebuffer frame;
-    std::string error;
+    std::filesystem::path data;
+    std::unique_ptr<sky::GameSession> session;
 
-    bool Open() {
+    // False, with the benchmark skipped and why, when it cannot start.
+    bool Open(benchmark::State& state, const char* name) {
+        std::string error;
         context = sky::gl::OffscreenContext::Create(error);
-        if (!context || !renderer.Init(error)) return false;
+        if (!context || !renderer.Init(error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
         frame.Ensure(kFrameSize, 0);
+        data = sky::bench::FreshDirectory(name);
+        session = sky::bench::StartGame(data, 5);
+        if (!session) {
+            state.SkipWithError("the game did not start");
+            return false;
+        }
+        session->SetScreenSize(kFrameSize.x, kFrameSize.y);
         return true;
     }
-    void Draw(sky::World& world) {
+    ~DesktopGame() {
+        session.reset();
+        if (!data.empty()) std::filesystem::remove_all(data);
+    }
+    void Draw() {
         frame.Bind();
-        renderer.Render(world, kFrameSize);
+        renderer.Render(session->world(), kFrameSize);
         glFinish();  // the frame is done when the CPU renderer has drawn it
+    }
+    // A full battle at the benchmark's quality level.
+    void EnterFullBattle(benchmark::State& state) {
+        session->world().settings().qualityLevel = static_cast<int>(state.range(0));
+        sky::bench::EnterFullBattle(*session);
     }
 };
 
@@ -61,97 +85,59 @@ void Report(benchmark::State& state, const sky::gl::RenderStats& stats) {
 }
 
 void BM_BattleFrame(benchmark::State& state) {
-    Desktop desktop;
-    if (!desktop.Open()) {
-        state.SkipWithError(desktop.error.c_str());
-        return;
-    }
-    auto data = sky::bench::FreshDirectory("frame");
-    auto session = sky::bench::StartGame(data, 5);
-    if (!session) {
-        state.SkipWithError("the game did not start");
-        return;
-    }
-    session->SetScreenSize(kFrameSize.x, kFrameSize.y);
-    session->world().settings().qualityLevel = static_cast<int>(state.range(0));
-    sky::bench::EnterFullBattle(*session);
-    for (int i = 0; i < 30; ++i) desktop.Draw(session->world());  // textures, glyphs and buffers reach their sizes
+    DesktopGame game;
+    if (!game.Open(state, "frame")) return;
+    game.EnterFullBattle(state);
+    for (int i = 0; i < 30; ++i) game.Draw();  // textures, glyphs and buffers reach their sizes
     for (auto _ : state) {
-        session->Frame();
-        desktop.Draw(session->world());
+        game.session->Frame();
+        game.Draw();
         state.PauseTiming();
-        sky::bench::KeepFullLoad(*session);
+        sky::bench::KeepFullLoad(*game.session);
         state.ResumeTiming();
     }
-    Report(state, desktop.renderer.Stats());
-    session.reset();
-    std::filesystem::remove_all(data);
+    Report(state, game.renderer.Stats());
 }
 BENCHMARK(BM_BattleFrame)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-// The default level as the window runs it: the 3D view's resolution adapts
-// to hold 60 frames a second (fed each frame's measured time); the scale it
-// settles at is reported.
+// Each level as the window runs it: the 3D view's resolution adapts to hold
+// 60 frames a second (fed each frame's measured time); the scale it settles
+// at is reported.
 void BM_BattleFrameAdaptive(benchmark::State& state) {
-    Desktop desktop;
-    if (!desktop.Open()) {
-        state.SkipWithError(desktop.error.c_str());
-        return;
-    }
-    auto data = sky::bench::FreshDirectory("adaptive");
-    auto session = sky::bench::StartGame(data, 5);
-    if (!session) {
-        state.SkipWithError("the game did not start");
-        return;
-    }
-    session->SetScreenSize(kFrameSize.x, kFrameSize.y);
-    session->world().settings().qualityLevel = static_cast<int>(state.range(0));
-    sky::bench::EnterFullBattle(*session);
-    desktop.renderer.SetFrameBudget(1.0 / 60.0);
+    DesktopGame game;
+    if (!game.Open(state, "adaptive")) return;
+    game.EnterFullBattle(state);
+    game.renderer.SetFrameBudget(1.0 / 60.0);
     auto frame = [&] {
         const auto start = std::chrono::steady_clock::now();
-        session->Frame();
-        desktop.Draw(session->world());
-        desktop.renderer.ReportFrameTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        game.session->Frame();
+        game.Draw();
+        game.renderer.ReportFrameTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     };
     for (int i = 0; i < 600; ++i) {  // settles
         frame();
-        sky::bench::KeepFullLoad(*session);
+        sky::bench::KeepFullLoad(*game.session);
     }
     for (auto _ : state) {
         frame();
         state.PauseTiming();
-        sky::bench::KeepFullLoad(*session);
+        sky::bench::KeepFullLoad(*game.session);
         state.ResumeTiming();
     }
-    Report(state, desktop.renderer.Stats());
-    state.counters["scene_scale"] = desktop.renderer.SceneScale();
-    session.reset();
-    std::filesystem::remove_all(data);
+    Report(state, game.renderer.Stats());
+    state.counters["scene_scale"] = game.renderer.SceneScale();
 }
 BENCHMARK(BM_BattleFrameAdaptive)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_MenuFrame(benchmark::State& state) {
-    Desktop desktop;
-    if (!desktop.Open()) {
-        state.SkipWithError(desktop.error.c_str());
-        return;
-    }
-    auto data = sky::bench::FreshDirectory("menu");
-    auto session = sky::bench::StartGame(data, 5);
-    if (!session) {
-        state.SkipWithError("the game did not start");
-        return;
-    }
-    session->SetScreenSize(kFrameSize.x, kFrameSize.y);
-    for (int i = 0; i < 30; ++i) desktop.Draw(session->world());
+    DesktopGame game;
+    if (!game.Open(state, "menu")) return;
+    for (int i = 0; i < 30; ++i) game.Draw();
     for (auto _ : state) {
-        session->Frame();
-        desktop.Draw(session->world());
+        game.session->Frame();
+        game.Draw();
     }
-    Report(state, desktop.renderer.Stats());
-    session.reset();
-    std::filesystem::remove_all(data);
+    Report(state, game.renderer.Stats());
 }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

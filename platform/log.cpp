@@ -70,4 +70,10 @@ bool LogCapture::Contains(std::string_view text) const {
     return false;
 }
 
+bool LogCapture::ContainsPart(std::string_view part) const {
+    for (const auto& line : lines)
+        if (line.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace sky

@@ -77,7 +77,8 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::vector<Line>& Lines() const { return lines; }
-    bool Contains(std::string_view text) const;
+    bool Contains(std::string_view text) const;      // a line that is `text`
+    bool ContainsPart(std::string_view part) const;  // a line holding `part`
     void Clear() { lines.clear(); }
 
 private:

@@ -109,19 +109,21 @@ void LayoutGroup::Rebuild() {
 
 // ---------------------------------------------------------------- rows and columns
 
-glm::vec2 HorizontalLayoutGroup::PreferredSize() const {
+glm::vec2 LineLayoutGroup::PreferredSize() const {
+    const int cross = 1 - axis;
     LayoutChildren(measured);
     glm::vec2 size(0.0f);
     for (RectTransform* child : measured) {
         const glm::vec2 preferred = PreferredSizeOf(*child);
-        size.x += preferred.x;
-        size.y = std::max(size.y, preferred.y);
+        size[axis] += preferred[axis];
+        size[cross] = std::max(size[cross], preferred[cross]);
     }
-    if (!measured.empty()) size.x += spacing * static_cast<float>(measured.size() - 1);
+    if (!measured.empty()) size[axis] += spacing * static_cast<float>(measured.size() - 1);
     return size + glm::vec2(padding.left + padding.right, padding.top + padding.bottom);
 }
 
-void HorizontalLayoutGroup::Arrange() {
+void LineLayoutGroup::Arrange() {
+    const int cross = 1 - axis;
     std::vector<RectTransform*>& children = arranged;
     LayoutChildren(children);
     if (children.empty()) return;
@@ -131,71 +133,28 @@ void HorizontalLayoutGroup::Arrange() {
     float flexibleTotal = 0.0f;
     for (RectTransform* child : children) {
         glm::vec2 size = PreferredSizeOf(*child);
-        if (controlChildSize) size.y = inner.y;
+        if (controlChildSize) size[cross] = inner[cross];
         sizes.push_back(size);
-        total += size.x;
-        flexibleTotal += FlexibleSizeOf(*child).x;
+        total += size[axis];
+        flexibleTotal += FlexibleSizeOf(*child)[axis];
     }
-    const float spare = inner.x - total;
+    const float spare = inner[axis] - total;
     if (expandChildren && spare > 0.0f) {
         for (size_t i = 0; i < children.size(); ++i) {
-            const float share = flexibleTotal > 0.0f ? FlexibleSizeOf(*children[i]).x / flexibleTotal
+            const float share = flexibleTotal > 0.0f ? FlexibleSizeOf(*children[i])[axis] / flexibleTotal
                                                      : 1.0f / static_cast<float>(children.size());
-            sizes[i].x += spare * share;
+            sizes[i][axis] += spare * share;
         }
-        total = inner.x;
+        total = inner[axis];
     }
     const glm::vec2 fraction = AlignmentFraction(childAlignment);
-    float x = std::max(inner.x - total, 0.0f) * fraction.x;
+    float along = std::max(inner[axis] - total, 0.0f) * fraction[axis];
     for (size_t i = 0; i < children.size(); ++i) {
-        const float y = (inner.y - sizes[i].y) * fraction.y;
-        Place(*children[i], glm::vec2(x, y), sizes[i]);
-        x += sizes[i].x + spacing;
-    }
-}
-
-glm::vec2 VerticalLayoutGroup::PreferredSize() const {
-    LayoutChildren(measured);
-    glm::vec2 size(0.0f);
-    for (RectTransform* child : measured) {
-        const glm::vec2 preferred = PreferredSizeOf(*child);
-        size.y += preferred.y;
-        size.x = std::max(size.x, preferred.x);
-    }
-    if (!measured.empty()) size.y += spacing * static_cast<float>(measured.size() - 1);
-    return size + glm::vec2(padding.left + padding.right, padding.top + padding.bottom);
-}
-
-void VerticalLayoutGroup::Arrange() {
-    std::vector<RectTransform*>& children = arranged;
-    LayoutChildren(children);
-    if (children.empty()) return;
-    const glm::vec2 inner = InnerSize();
-    sizes.clear();
-    float total = spacing * static_cast<float>(children.size() - 1);
-    float flexibleTotal = 0.0f;
-    for (RectTransform* child : children) {
-        glm::vec2 size = PreferredSizeOf(*child);
-        if (controlChildSize) size.x = inner.x;
-        sizes.push_back(size);
-        total += size.y;
-        flexibleTotal += FlexibleSizeOf(*child).y;
-    }
-    const float spare = inner.y - total;
-    if (expandChildren && spare > 0.0f) {
-        for (size_t i = 0; i < children.size(); ++i) {
-            const float share = flexibleTotal > 0.0f ? FlexibleSizeOf(*children[i]).y / flexibleTotal
-                                                     : 1.0f / static_cast<float>(children.size());
-            sizes[i].y += spare * share;
-        }
-        total = inner.y;
-    }
-    const glm::vec2 fraction = AlignmentFraction(childAlignment);
-    float y = std::max(inner.y - total, 0.0f) * fraction.y;
-    for (size_t i = 0; i < children.size(); ++i) {
-        const float x = (inner.x - sizes[i].x) * fraction.x;
-        Place(*children[i], glm::vec2(x, y), sizes[i]);
-        y += sizes[i].y + spacing;
+        glm::vec2 topLeft;
+        topLeft[axis] = along;
+        topLeft[cross] = (inner[cross] - sizes[i][cross]) * fraction[cross];
+        Place(*children[i], topLeft, sizes[i]);
+        along += sizes[i][axis] + spacing;
     }
 }
 

@@ -97,26 +97,31 @@ protected:
     std::vector<glm::vec2> sizes;
 };
 
-class HorizontalLayoutGroup : public LayoutGroup {
+// A row or a column: children one after another along the main axis,
+// aligned across it.
+class LineLayoutGroup : public LayoutGroup {
 public:
     float spacing = 0.0f;
-    bool controlChildSize = false;  // children take the inner height
-    bool expandChildren = false;    // share the spare width
+    bool controlChildSize = false;  // children take the inner size across the line
+    bool expandChildren = false;    // share the spare size along it
     glm::vec2 PreferredSize() const override;
 
 protected:
+    explicit LineLayoutGroup(int mainAxis) : axis(mainAxis) {}
     void Arrange() override;
+
+private:
+    int axis;  // 0: a row (x), 1: a column (y)
 };
 
-class VerticalLayoutGroup : public LayoutGroup {
+class HorizontalLayoutGroup : public LineLayoutGroup {
 public:
-    float spacing = 0.0f;
-    bool controlChildSize = false;  // children take the inner width
-    bool expandChildren = false;    // share the spare height
-    glm::vec2 PreferredSize() const override;
+    HorizontalLayoutGroup() : LineLayoutGroup(0) {}
+};
 
-protected:
-    void Arrange() override;
+class VerticalLayoutGroup : public LineLayoutGroup {
+public:
+    VerticalLayoutGroup() : LineLayoutGroup(1) {}
 };
 
 class GridLayoutGroup : public LayoutGroup {

@@ -81,6 +81,15 @@ void GlyphAtlas::MarkDirty(Page& page, int y, int heightPx) {
     page.dirtyMaxY = std::max(page.dirtyMaxY, y + heightPx);
 }
 
+void GlyphAtlas::Finish(Page& page, int pageIndex, glm::ivec2 at, int paddedW, int paddedH, Region& out) {
+    MarkDirty(page, at.y, paddedH);
+    const float inv = 1.0f / static_cast<float>(kPageSizePx);
+    out.page = pageIndex;
+    out.originPx = at + glm::ivec2(kBorderPx);
+    out.uvMin = glm::vec2(at) * inv;
+    out.uvMax = glm::vec2(at + glm::ivec2(paddedW, paddedH)) * inv;
+}
+
 bool GlyphAtlas::Add(const std::uint8_t* pixels, int widthPx, int heightPx, int pitchBytes, Region& out) {
     if (widthPx < 0 || heightPx < 0) return false;
     const int paddedW = widthPx + 2 * kBorderPx;
@@ -102,12 +111,7 @@ bool GlyphAtlas::Add(const std::uint8_t* pixels, int widthPx, int heightPx, int 
             row[x * kChannels + 3] = coverage[x];
         }
     }
-    MarkDirty(page, at.y, paddedH);
-    const float inv = 1.0f / static_cast<float>(kPageSizePx);
-    out.page = pageIndex;
-    out.originPx = at + glm::ivec2(kBorderPx);
-    out.uvMin = glm::vec2(at) * inv;
-    out.uvMax = glm::vec2(at + glm::ivec2(paddedW, paddedH)) * inv;
+    Finish(page, pageIndex, at, paddedW, paddedH, out);
     return true;
 }
 
@@ -131,12 +135,7 @@ bool GlyphAtlas::AddPicture(const std::uint8_t* rgba, int widthPx, int heightPx,
             std::memcpy(row + (kBorderPx + widthPx + b) * kChannels, source + pictureRow - kChannels, kChannels);
         }
     }
-    MarkDirty(page, at.y, paddedH);
-    const float inv = 1.0f / static_cast<float>(kPageSizePx);
-    out.page = pageIndex;
-    out.originPx = at + glm::ivec2(kBorderPx);
-    out.uvMin = glm::vec2(at) * inv;
-    out.uvMax = glm::vec2(at + glm::ivec2(paddedW, paddedH)) * inv;
+    Finish(page, pageIndex, at, paddedW, paddedH, out);
     return true;
 }
 

@@ -87,6 +87,8 @@ private:
     // Finds room for a padded block; the page index, or -1.
     int Allocate(int paddedW, int paddedH, glm::ivec2& at);
     void MarkDirty(Page& page, int y, int heightPx);
+    // Marks the written block for upload and fills `out` with where it lies.
+    void Finish(Page& page, int pageIndex, glm::ivec2 at, int paddedW, int paddedH, Region& out);
 
     std::vector<Page> pages;
     std::vector<unsigned> spareTextures;  // of pages dropped by Clear

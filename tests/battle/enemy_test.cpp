@@ -23,10 +23,7 @@ namespace {
 class EnemyTest : public BattleFixture {
 protected:
     void SetUp() override {
-        StartBattle();
-        Frame();
-        Toughen();
-        HoldSpawns();
+        StartHeldBattle();
     }
     int ShellsFired() { return InUse(Enemy_Shell::kPoolId); }
     float Bar(Enemy& enemy) { return enemy.myHp->hpImg->Value(); }

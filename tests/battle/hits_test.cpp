@@ -18,10 +18,7 @@ namespace {
 class HitsTest : public BattleFixture {
 protected:
     void SetUp() override {
-        StartBattle();
-        Frame();
-        Toughen();
-        HoldSpawns();
+        StartHeldBattle();
     }
 
     Node& Part(Enemy& enemy, const char* name) { return *enemy.node().Find(std::string("model/") + name); }

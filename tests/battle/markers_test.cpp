@@ -15,10 +15,7 @@ namespace {
 class MarkersTest : public BattleFixture {
 protected:
     void SetUp() override {
-        StartBattle();
-        Frame();
-        Toughen();
-        HoldSpawns();
+        StartHeldBattle();
         WorldCanvas_Controller::init->Reset();
         WorldCanvas_Controller::init->delayTimer = 0.0f;
     }

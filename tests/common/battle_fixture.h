@@ -27,6 +27,14 @@ protected:
     void Toughen();
     // Stops the spawning of the battle controller (spawn tests keep it).
     void HoldSpawns();
+    // A battle under the tests' own control: begun, one frame run, the
+    // player toughened and the spawning held.
+    void StartHeldBattle() {
+        StartBattle();
+        Frame();
+        Toughen();
+        HoldSpawns();
+    }
     // An enemy from pool `pool`, with an HP line, at `position` on an
     // ordinary point there (facing the player), like a spawn.
     Enemy& TakeEnemy(int pool, const glm::vec3& position);

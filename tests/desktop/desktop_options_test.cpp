@@ -21,12 +21,6 @@
 namespace sky::test {
 namespace {
 
-bool LogHas(const LogCapture& log, const std::string& part) {
-    for (const auto& line : log.Lines())
-        if (line.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
 struct Parsed {
     bool ok = false;
     CommandLine line;
@@ -116,7 +110,7 @@ TEST(DeviceOpenUrl, PassesOnlyWebAddressesWithAHostToTheOpener) {
         }
     }
     EXPECT_EQ(Device::LastOpenedUrl(), "HTTP://example.com") << "a refused address does not replace the last opened one";
-    EXPECT_TRUE(LogHas(log, "refused"));
+    EXPECT_TRUE(log.ContainsPart("refused"));
 
     // Headless there is no opener: the address is only recorded.
     Device::SetUrlOpener({});

@@ -23,12 +23,6 @@
 namespace sky::test {
 namespace {
 
-bool LogHas(const LogCapture& log, const std::string& part) {
-    for (const auto& line : log.Lines())
-        if (line.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
 // A 16-bit mono WAV of a quiet tone, long enough (seconds) that it is still
 // playing while the test looks.
 std::string ToneWav(double seconds) {
@@ -221,7 +215,7 @@ TEST_F(SoundInBattleTest, TheBattlesClipsAreTheContentsFilesAndTheGunLoopsWhileF
     frames(30);
     EXPECT_FALSE(sound.IsPlaying(gun)) << "the loop stops with the trigger";
     EXPECT_GT(sound.PlaysStarted(), 2);
-    EXPECT_FALSE(LogHas(log, "Sound:")) << "every clip the battle sounds has its file";
+    EXPECT_FALSE(log.ContainsPart("Sound:")) << "every clip the battle sounds has its file";
     unsetenv("SDL_AUDIODRIVER");
 }
 
@@ -232,7 +226,7 @@ TEST(SoundPlayerWithoutDevice, IsOffAndIgnoresEverything) {
     SoundPlayer player;
     EXPECT_FALSE(player.Open());
     EXPECT_FALSE(player.IsOn());
-    EXPECT_TRUE(LogHas(log, "sound is off"));
+    EXPECT_TRUE(log.ContainsPart("sound is off"));
     world.Service<AudioLog>().Record(AudioEvent::Kind::OneShot, "tick", glm::vec3(0.0f), 1.0f, false);
     player.Update(world);
     player.SetMuted(true);

@@ -12,10 +12,7 @@ namespace {
 class ResultsTest : public BattleFixture {
 protected:
     void SetUp() override {
-        StartBattle();
-        Frame();
-        Toughen();
-        HoldSpawns();
+        StartHeldBattle();
     }
     EndGameMenu& results() { return *gui().endGameWindow; }
     PlayerData& pilot() { return *gui().myPlayers.front(); }
