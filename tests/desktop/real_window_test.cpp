@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
@@ -50,9 +51,13 @@ std::optional<std::string> FindProgram(const std::string& name) {
 // the object goes.
 class Child {
 public:
-    Child(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& output) {
+    // `inherited`, when given, is the one descriptor beyond the standard
+    // ones the program keeps open across the exec.
+    Child(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& output,
+          int inherited = -1) {
         pid = fork();
         if (pid == 0) {
+            if (inherited >= 0) fcntl(inherited, F_SETFD, 0);
             const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
                 dup2(fd, 1);
@@ -102,22 +107,34 @@ private:
     int exitStatus = 0;
 };
 
-// A virtual X display of 1280 x 720 on the first free number from 90; it is
-// the DISPLAY of this process (and so of its children) while it lives.
+// A virtual X display of 1280 x 720 on a number the server picks itself
+// (it takes the first free one and tells us which), so tests running side
+// by side never share a display; it is the DISPLAY of this process (and so
+// of its children) while it lives.
 class VirtualDisplay {
 public:
     VirtualDisplay(const std::string& server, const std::filesystem::path& log) {
-        for (int number = 90; number < 100 && !server_; ++number) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-            name = ":" + std::to_string(number);
-            server_ = std::make_unique<Child>(server, std::vector<std::string>{name, "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, log);
-            const std::filesystem::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            const auto until = Clock::now() + std::chrono::seconds(10);
-            while (server_->Running() && !std::filesystem::exists(socket) && Clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (!server_->Running() || !std::filesystem::exists(socket)) server_.reset();  // another took the number
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return;
+        auto child = std::make_unique<Child>(
+            server, std::vector<std::string>{"-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
+            log, ends[1]);
+        close(ends[1]);
+        // The server writes its number once it accepts connections.
+        std::string number;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < until && child->Running()) {
+            pollfd ready{ends[0], POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            char c = 0;
+            if (read(ends[0], &c, 1) != 1) break;
+            if (c == '\n') break;
+            number += c;
         }
-        if (!server_) return;
+        close(ends[0]);
+        if (number.empty() || !child->Running()) return;
+        server_ = std::move(child);
+        name = ":" + number;
         const char* old = std::getenv("DISPLAY");
         if (old) oldDisplay = old;
         setenv("DISPLAY", name.c_str(), 1);
