@@ -90,6 +90,7 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         if (!keepsState) return Json::object();
         return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}}, {"drawablePx", {drawablePx.x, drawablePx.y}}}},
                     {"suspended", suspended},
+                    {"muted", sound.IsMuted()},
                     {"controls", ControlRects(session.world(), windowPt, drawablePx)}};
     };
     if (keepsState || recorder.NeedsCapture())

@@ -61,6 +61,7 @@ public:
     // Focus lost: every channel pauses (and new plays start paused) until
     // unmuted.
     void SetMuted(bool muted);
+    bool IsMuted() const { return muted; }
 
     // For tests and diagnostics.
     bool IsPlaying(std::string_view clip) const;

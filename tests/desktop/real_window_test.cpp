@@ -280,6 +280,37 @@ TEST_F(RealWindowTest, APlayerClicksPlayHoldsFireAndTakesAScreenshot) {
     EXPECT_EQ(game->Stop(), 0) << "closing the window ends the game normally\n" << GameOutput();
 }
 
+TEST_F(RealWindowTest, AHiddenWindowStopsTheGameAndItsSoundUntilItShowsAgain) {
+    game = std::make_unique<Child>(SKYTURRET_GAME_BINARY,
+                                   std::vector<std::string>{"--dt", "0.016666", "--seed", "5", "--data-dir", (temp / "data").string(),
+                                                            "--state-file", stateFile.string()},
+                                   temp / "game.log");
+    auto running = WaitFor([](const Json& d) { return d["state"]["frame"].get<long long>() > 10 && !d.value("suspended", true); });
+    ASSERT_TRUE(running) << "the game did not run; last state: " << last.dump() << "\n" << GameOutput();
+    const auto found = X({"search", "--sync", "--onlyvisible", "--name", "^Skyturret$"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    const std::string window = found.OutLines().front();
+
+    ASSERT_EQ(X({"windowunmap", "--sync", window}).exitCode, 0);
+    const auto hidden = WaitFor([](const Json& d) { return d.value("suspended", false); });
+    ASSERT_TRUE(hidden) << "hiding the window did not suspend the game; last state: " << last.dump();
+    EXPECT_TRUE(hidden->value("muted", false)) << "a suspended game is silent";
+    // Asleep: no frames run while nothing happens to the window. The state is
+    // read again after a pause of real time, which a running game fills with frames.
+    const long long frameHidden = hidden->at("state")["frame"].get<long long>();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitFor([](const Json&) { return true; }));
+    EXPECT_EQ(last["state"]["frame"].get<long long>(), frameHidden) << "frames ran while the window was hidden";
+
+    ASSERT_EQ(X({"windowmap", "--sync", window}).exitCode, 0);
+    const auto shown = WaitFor([&](const Json& d) {
+        return !d.value("suspended", true) && d["state"]["frame"].get<long long>() > frameHidden + 10;
+    });
+    ASSERT_TRUE(shown) << "showing the window again did not resume the game; last state: " << last.dump();
+    EXPECT_FALSE(shown->value("muted", true));
+    EXPECT_EQ(game->Stop(), 0) << GameOutput();
+}
+
 TEST_F(RealWindowTest, TheWindowedGameWithAFixedStepIsTheHeadlessGame) {
     const std::vector<std::string> common = {"--dt", "0.05", "--seed", "7", "--bot"};
     std::vector<std::string> windowed = common;
