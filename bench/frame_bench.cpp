@@ -88,7 +88,11 @@ void BM_BattleFrame(benchmark::State& state) {
     DesktopGame game;
     if (!game.Open(state, "frame")) return;
     game.EnterFullBattle(state);
-    for (int i = 0; i < 30; ++i) game.Draw();  // textures, glyphs and buffers reach their sizes
+    for (int i = 0; i < 600; ++i) {  // textures, glyphs and buffers reach their sizes
+        game.session->Frame();
+        game.Draw();
+        sky::bench::KeepFullLoad(*game.session);
+    }
     for (auto _ : state) {
         game.session->Frame();
         game.Draw();

@@ -467,13 +467,60 @@ void Framebuffer::Resolve() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 }
 
-void Framebuffer::StretchTo(GLuint drawFramebuffer, glm::ivec2 drawSizePx) {
+void Framebuffer::StretchTo(TextureCopy& copy, GLuint drawFramebuffer, glm::ivec2 drawSizePx) {
     Resolve();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sampleCount > 0 ? resolveFbo : fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, drawSizePx.x, drawSizePx.y, GL_COLOR_BUFFER_BIT,
-                      size == drawSizePx ? GL_NEAREST : GL_LINEAR);
+    copy.Draw(ColorTexture(), drawFramebuffer, drawSizePx);
+}
+
+// ---------------------------------------------------------------- TextureCopy
+
+namespace {
+
+const char* const kCopyVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = corner * 0.5 + 0.5;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+const char* const kCopyFragment = R"(
+in vec2 vUv;
+uniform sampler2D uImage;
+out vec4 fragColor;
+void main() { fragColor = texture(uImage, vUv); }
+)";
+
+}  // namespace
+
+TextureCopy::~TextureCopy() {
+    if (vao) glDeleteVertexArrays(1, &vao);
+}
+
+bool TextureCopy::Init(std::string& error) {
+    if (!program.Build(kCopyVertex, kCopyFragment, error)) {
+        error = "texture copy: " + error;
+        return false;
+    }
+    if (!vao) glGenVertexArrays(1, &vao);
+    return true;
+}
+
+void TextureCopy::Draw(GLuint texture, GLuint drawFramebuffer, glm::ivec2 drawSizePx) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    glViewport(0, 0, drawSizePx.x, drawSizePx.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    program.Use();
+    program.Set("uImage", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
 }
 
 std::vector<std::uint8_t> Framebuffer::ReadPixels() {

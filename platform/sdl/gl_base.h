@@ -195,6 +195,26 @@ private:
     std::map<std::string, bool> missing;
 };
 
+// Draws a texture over a whole framebuffer with one triangle, filtered.
+// The CPU renderer copies this way in a fraction of a framebuffer blit's
+// time (it scales a blit pixel by pixel on one thread).
+class TextureCopy {
+public:
+    TextureCopy() = default;
+    ~TextureCopy();
+    TextureCopy(const TextureCopy&) = delete;
+    TextureCopy& operator=(const TextureCopy&) = delete;
+
+    bool Init(std::string& error);
+    // Leaves `drawFramebuffer` bound, with no depth test, blending, culling
+    // or scissor, and its viewport the whole of `drawSizePx`.
+    void Draw(GLuint texture, GLuint drawFramebuffer, glm::ivec2 drawSizePx);
+
+private:
+    Program program;
+    GLuint vao = 0;
+};
+
 class Framebuffer {
 public:
     ~Framebuffer();
@@ -208,7 +228,7 @@ public:
     void Resolve();
     // Resolves and copies the colour onto `drawFramebuffer`, scaled to its
     // `drawSizePx` (filtered when the sizes differ); leaves it bound.
-    void StretchTo(GLuint drawFramebuffer, glm::ivec2 drawSizePx);
+    void StretchTo(TextureCopy& copy, GLuint drawFramebuffer, glm::ivec2 drawSizePx);
     // The pixels as RGBA rows, top row first.
     std::vector<std::uint8_t> ReadPixels();
 

@@ -11,6 +11,7 @@ struct Renderer::Parts {
     explicit Parts(gl::TextureCache& textures) : scene(textures), ui(textures) {}
     SceneRenderer scene;
     UiRenderer ui;
+    gl::TextureCopy copy;
 };
 
 Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts(std::make_unique<Parts>(*textureCache)) {}
@@ -18,7 +19,7 @@ Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts
 Renderer::~Renderer() = default;
 
 bool Renderer::Init(std::string& error) {
-    if (!parts->scene.Init(error) || !parts->ui.Init(error)) return false;
+    if (!parts->scene.Init(error) || !parts->ui.Init(error) || !parts->copy.Init(error)) return false;
     ready = true;
     return true;
 }
@@ -33,9 +34,8 @@ void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffe
     glViewport(0, 0, sceneSize.x, sceneSize.y);
     parts->scene.Render(world, sceneSize, level, stats);
     // The 3D view, scaled up onto the frame.
-    sceneTarget.StretchTo(frameFramebuffer, sizePx);
-    glViewport(0, 0, sizePx.x, sizePx.y);
-    stats.Count(2);  // the copy is a full-screen draw for the CPU renderer
+    sceneTarget.StretchTo(parts->copy, frameFramebuffer, sizePx);
+    stats.Count(1);
 
     // The markers over enemies and the interface, at the frame's full
     // resolution: text stays sharp whatever the 3D view's scale.
