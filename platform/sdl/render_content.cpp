@@ -5,106 +5,14 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/json_fields.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
 namespace sky {
 namespace {
 
-// Reports the first problem as "<file>: <field path>: <what is wrong>", in
-// the same words the game's other content files use.
-class Checker {
-public:
-    explicit Checker(std::string fileName) : file(std::move(fileName)) {}
-
-    bool Fail(const std::string& field, const std::string& what) {
-        if (error.empty()) error = file + ": " + (field.empty() ? std::string() : field + ": ") + what;
-        return false;
-    }
-
-    static std::string Join(const std::string& path, const std::string& name) {
-        return path.empty() ? name : path + "." + name;
-    }
-
-    const Json* Member(const Json& object, const std::string& path, const char* name) {
-        auto it = object.find(name);
-        if (it == object.end()) {
-            Fail(Join(path, name), "missing");
-            return nullptr;
-        }
-        return &*it;
-    }
-
-    bool Object(const Json& object, const std::string& path, const char* name, const Json*& out) {
-        out = Member(object, path, name);
-        if (!out) return false;
-        if (!out->is_object()) return Fail(Join(path, name), "expected an object");
-        return true;
-    }
-
-    bool Float(const Json& object, const std::string& path, const char* name, float& out, float low, float high) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        if (!value->is_number()) return Fail(Join(path, name), "expected a number");
-        const double v = value->get<double>();
-        if (!(v >= low && v <= high)) return Fail(Join(path, name), "must be from " + Trim(low) + " to " + Trim(high));
-        out = static_cast<float>(v);
-        return true;
-    }
-
-    bool Int(const Json& object, const std::string& path, const char* name, int& out, int low, int high) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        if (!value->is_number_integer()) return Fail(Join(path, name), "expected an integer");
-        const long long v = value->get<long long>();
-        if (v < low || v > high)
-            return Fail(Join(path, name), "must be from " + std::to_string(low) + " to " + std::to_string(high));
-        out = static_cast<int>(v);
-        return true;
-    }
-
-    bool String(const Json& object, const std::string& path, const char* name, std::string& out) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        if (!value->is_string()) return Fail(Join(path, name), "expected a string");
-        out = value->get<std::string>();
-        if (out.empty()) return Fail(Join(path, name), "must not be empty");
-        return true;
-    }
-
-    // N numbers, each from low to high.
-    template <int N>
-    bool Vec(const Json& object, const std::string& path, const char* name, glm::vec<N, float>& out, float low,
-             float high) {
-        const Json* value = Member(object, path, name);
-        if (!value) return false;
-        const std::string field = Join(path, name);
-        const std::string expected = "expected " + std::to_string(N) + " numbers";
-        if (!value->is_array() || value->size() != static_cast<size_t>(N)) return Fail(field, expected);
-        glm::vec<N, float> read(0.0f);
-        for (int i = 0; i < N; ++i) {
-            const Json& element = (*value)[static_cast<size_t>(i)];
-            if (!element.is_number()) return Fail(field, expected);
-            const double v = element.get<double>();
-            if (!(v >= low && v <= high)) return Fail(field, "each must be from " + Trim(low) + " to " + Trim(high));
-            read[i] = static_cast<float>(v);
-        }
-        out = read;
-        return true;
-    }
-
-    static std::string Trim(float value) {
-        std::string text = std::to_string(value);
-        while (text.size() > 1 && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-        return text;
-    }
-
-    std::string file;
-    std::string error;
-};
-
-bool ReadSky(Checker& c, const Json& j, const std::string& path, SkyDefinition& sky) {
+bool ReadSky(JsonFields& c, const Json& j, const std::string& path, SkyDefinition& sky) {
     if (!j.is_object()) return c.Fail(path, "expected an object");
     bool ok = c.Vec<3>(j, path, "zenith", sky.zenith, 0.0f, 1.0f) && c.Vec<3>(j, path, "horizon", sky.horizon, 0.0f, 1.0f) &&
               c.Vec<3>(j, path, "ground", sky.ground, 0.0f, 1.0f) &&
@@ -117,33 +25,25 @@ bool ReadSky(Checker& c, const Json& j, const std::string& path, SkyDefinition& 
               c.Float(j, path, "cirrus", sky.cirrus, 0.0f, 1.0f) && c.Float(j, path, "stars", sky.stars, 0.0f, 1.0f);
     if (!ok) return false;
     // A zero direction would light nothing and put the sun nowhere.
-    if (glm::length(sky.sunDirection) < 1e-3f) return c.Fail(Checker::Join(path, "sunDirection"), "must not be zero");
+    if (glm::length(sky.sunDirection) < 1e-3f) return c.Fail(JsonFields::Join(path, "sunDirection"), "must not be zero");
     sky.sunDirection = glm::normalize(sky.sunDirection);
     if (sky.fogEndUnits <= sky.fogStartUnits)
-        return c.Fail(Checker::Join(path, "fogEndUnits"), "must be beyond fogStartUnits");
+        return c.Fail(JsonFields::Join(path, "fogEndUnits"), "must be beyond fogStartUnits");
     return true;
 }
 
-bool ReadCloud(Checker& c, const Json& j, const std::string& path, CloudDefinition& cloud) {
+bool ReadCloud(JsonFields& c, const Json& j, const std::string& path, CloudDefinition& cloud) {
     if (!j.is_object()) return c.Fail(path, "expected an object");
-    return c.String(j, path, "texture", cloud.texture) && c.Vec<4>(j, path, "color", cloud.color, 0.0f, 1.0f);
+    return c.String(j, path, "texture", cloud.texture, false) && c.Vec<4>(j, path, "color", cloud.color, 0.0f, 1.0f);
 }
 
-bool ReadEffect(Checker& c, const Json& j, const std::string& path, EffectDefinition& effect) {
+bool ReadEffect(JsonFields& c, const Json& j, const std::string& path, EffectDefinition& effect) {
     if (!j.is_object()) return c.Fail(path, "expected an object");
-    std::string kind;
-    if (!c.String(j, path, "kind", kind)) return false;
-    const std::pair<const char*, EffectDefinition::Kind> kinds[] = {{"flash", EffectDefinition::Kind::Flash},
-                                                                    {"sparks", EffectDefinition::Kind::Sparks},
-                                                                    {"smoke", EffectDefinition::Kind::Smoke},
-                                                                    {"fire", EffectDefinition::Kind::Fire}};
-    bool known = false;
-    for (const auto& [label, value] : kinds)
-        if (kind == label) {
-            effect.kind = value;
-            known = true;
-        }
-    if (!known) return c.Fail(Checker::Join(path, "kind"), "must be one of flash, sparks, smoke, fire");
+    const std::vector<std::pair<const char*, EffectDefinition::Kind>> kinds = {{"flash", EffectDefinition::Kind::Flash},
+                                                                               {"sparks", EffectDefinition::Kind::Sparks},
+                                                                               {"smoke", EffectDefinition::Kind::Smoke},
+                                                                               {"fire", EffectDefinition::Kind::Fire}};
+    if (!c.Enum(j, path, "kind", effect.kind, kinds)) return false;
     // The count bounds what one effect can cost a frame.
     return c.Vec<4>(j, path, "color", effect.color, 0.0f, 1.0f) && c.Float(j, path, "sizeUnits", effect.sizeUnits, 0.01f, 100.0f) &&
            c.Int(j, path, "count", effect.count, 1, 256) &&
@@ -153,7 +53,7 @@ bool ReadEffect(Checker& c, const Json& j, const std::string& path, EffectDefini
 
 // Reads every member of object `name` through read(entry, path, out).
 template <class T, class Read>
-bool ReadTable(Checker& c, const Json& root, const char* name, std::map<std::string, T>& out, Read read) {
+bool ReadTable(JsonFields& c, const Json& root, const char* name, std::map<std::string, T>& out, Read read) {
     const Json* table = nullptr;
     if (!c.Object(root, "", name, table)) return false;
     if (table->empty()) return c.Fail(name, "needs at least one entry");
@@ -166,9 +66,9 @@ bool ReadTable(Checker& c, const Json& root, const char* name, std::map<std::str
 }
 
 template <class T>
-bool ReadDefault(Checker& c, const Json& defaults, const char* name, const std::map<std::string, T>& table,
+bool ReadDefault(JsonFields& c, const Json& defaults, const char* name, const std::map<std::string, T>& table,
                  std::string& out) {
-    if (!c.String(defaults, "defaults", name, out)) return false;
+    if (!c.String(defaults, "defaults", name, out, false)) return false;
     if (!table.count(out)) return c.Fail(std::string("defaults.") + name, "names no entry (" + out + ")");
     return true;
 }
@@ -186,14 +86,13 @@ bool RenderContent::Load(std::string& error) {
 }
 
 bool RenderContent::Parse(std::string_view text, std::string& error, const std::string& fileName) {
-    Checker c(fileName);
+    JsonFields c(fileName);
     auto done = [&](bool ok) {
         if (!ok) error = c.error;
         return ok;
     };
-    Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (root.is_discarded()) return done(c.Fail("", "not valid JSON"));
-    if (!root.is_object()) return done(c.Fail("", "expected an object"));
+    Json root;
+    if (!c.Parse(text, root)) return done(false);
 
     RenderContent read;
     bool ok = ReadTable(c, root, "skies", read.skies, ReadSky) && ReadTable(c, root, "clouds", read.clouds, ReadCloud) &&

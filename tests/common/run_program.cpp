@@ -19,6 +19,15 @@ std::vector<std::string> ProgramResult::OutLines() const {
     return lines;
 }
 
+void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     int inPipe[2];
     int outPipe[2];
@@ -31,12 +40,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        ExecProgram(program, args);
     }
     close(inPipe[0]);
     close(outPipe[1]);

@@ -16,4 +16,7 @@ struct ProgramResult {
 // Runs `program` with `args`, feeding `input` on its standard input.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "");
 
+// In a forked child: becomes `program` with `args`; exits 127 when it cannot.
+[[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+
 }  // namespace sky::test

@@ -64,12 +64,7 @@ public:
                 dup2(fd, 2);
                 close(fd);
             }
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
+            ExecProgram(program, args);
         }
     }
     ~Child() { Stop(); }
