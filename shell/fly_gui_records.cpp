@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "shell/fly_gui.h"
+#include "shell/save_notice.h"
 #include "battle/player_fly_controller.h"
 
 namespace sky {
@@ -20,6 +21,13 @@ constexpr const char* kSettingsKey = "settings";
 constexpr const char* kMissionsKey = "missions";
 
 std::string PlayerKey(int index) { return "player_" + std::to_string(index); }
+
+// A failed commit keeps the changes for the next save; the player is told at
+// once that they are not on disk.
+void Commit() {
+    PlayerPrefs::Save();
+    SaveNotice::Follow();
+}
 
 }  // namespace
 
@@ -39,19 +47,19 @@ void FlyGUI::KeepAside(const std::string& key, const std::string& text, const st
 void FlyGUI::SaveGameData() {
     if (!myData) return;
     PlayerPrefs::SetString(kGameDataKey, ToJsonText(*myData));
-    PlayerPrefs::Save();
+    Commit();
 }
 
 void FlyGUI::SaveSettings() {
     if (!mySettings) return;
     PlayerPrefs::SetString(kSettingsKey, ToJsonText(*mySettings));
-    PlayerPrefs::Save();
+    Commit();
 }
 
 void FlyGUI::SaveMissions() {
     if (!myMissions) return;
     PlayerPrefs::SetString(kMissionsKey, ToJsonText(*myMissions));
-    PlayerPrefs::Save();
+    Commit();
 }
 
 void FlyGUI::SavePlayers(int _id) {
@@ -61,7 +69,7 @@ void FlyGUI::SavePlayers(int _id) {
     }
     PlayerPrefs::SetString(PlayerKey(_id), ToJsonText(*myPlayers[static_cast<size_t>(_id)]));
     Debug::Logf("Save Player N: {}", _id);
-    PlayerPrefs::Save();
+    Commit();
 }
 
 // ---------------------------------------------------------------- game record

@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@ struct ProgramResult {
 };
 
 // Runs `program` with `args`, feeding `input` on its standard input.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "");
+// `inChild` runs in the child just before the exec (limits, signal
+// dispositions); it must not allocate or take locks.
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+                         const std::function<void()>& inChild = {});
 
 // In a forked child: becomes `program` with `args`; exits 127 when it cannot.
 [[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
