@@ -13,7 +13,8 @@
 //
 //   | State      | Entered by            | Behaviour                                       | Left by         |
 //   |------------|-----------------------|-------------------------------------------------|-----------------|
-//   | Menu idle  | wake; Reset           | idle sweep, sky rotation; playerModel shown     | StartGame       |
+//   | Menu idle  | wake; Reset           | idle sweep, sky rotation; playerModel shown;    | StartGame       |
+//   |            |                       | takes no damage                                 |                 |
 //   | Flying     | StartGame             | aiming, firing, reloading, scope; takes damage  | hp reaching 0   |
 //   | Destroyed  | DestroyAirCraft       | death clip; no input; further damage ignored    | Reset           |
 //

@@ -141,6 +141,10 @@ bool PlayerFly_Controller::GetDmg(float _amount) {
     const float taken = std::clamp(_amount - _amount / 100.0f * armor, 0.5f, 100.0f);
     Debug::Logf("After Armor: {}", taken);
     if (destroyed) return true;
+    // Only a running battle can be lost. Back in the menu the hit points are
+    // still at 0 until the next battle: a late enemy shell would otherwise
+    // destroy the aircraft again, reopen the results and pay them twice.
+    if (!gameStarted) return false;
     if (hp > 0.0f) {
         hp -= taken;
         if (FlyGUI::init) FlyGUI::init->UpdateHP(maxHP, hp);

@@ -230,6 +230,31 @@ TEST_F(PlayerAircraftTest, CountersSinceLaunchGoOnAcrossBattlesPerBattleOnesStar
     EXPECT_EQ(player().hp, player().maxHP) << "hit points come back with the next battle";
 }
 
+TEST_F(PlayerAircraftTest, BackInTheMenuAHitDoesNothingAndTheResultsStayClosed) {
+    StartBattle();
+    HoldSpawns();
+    player().AddKilledEnemy(100.0f);  // a battle that pays experience
+    player().AddHitEnemy();
+    player().shootCount = 10.0f;
+    player().hp = 1.0f;
+    player().armor = 0.0f;
+    ASSERT_TRUE(player().GetDmg(10.0f));
+    TapAt("Canvas/endGameWindow/menuBtn");
+    ASSERT_EQ(game().Screen(), "mainMenu");
+    const float hp = player().hp;
+    const std::string pilot = Committed("player_0");
+    EXPECT_FALSE(player().GetDmg(10.0f)) << "a late enemy shell";
+    EXPECT_FALSE(player().destroyed);
+    EXPECT_EQ(player().hp, hp);
+    EXPECT_EQ(game().Screen(), "mainMenu");
+    Advance(2.0);
+    EXPECT_EQ(game().Screen(), "mainMenu");
+    EXPECT_EQ(Committed("player_0"), pilot) << "the pilot is not paid again";
+    TapAt("Canvas/mainMenu/gameBtn");
+    EXPECT_FALSE(player().destroyed);
+    EXPECT_EQ(player().hp, player().maxHP);
+}
+
 TEST_F(PlayerAircraftTest, InTheMenuTheTurretSweepsAndTheSkyTurns) {
     Boot();
     ASSERT_TRUE(RenderSettings::HasSkybox());
