@@ -104,8 +104,10 @@ void PlayerFly_Controller::AutoPilot(float stepSec) {
 
 void PlayerFly_Controller::Aim(float stepSec) {
     if (destroyed || !myController) return;
+    // The axes are applied per frame, not per second, and frames go on while
+    // the game is paused: paused, the turret holds still.
+    if (Time::TimeScale() <= 0.0f) return;
     const float k = scoped ? 0.3f : 1.0f;
-    // The axes are applied per frame, not per second.
     if (gun) {
         glm::vec3 euler = gun->LocalEulerAngles();
         euler.y += myController->Horizontal() * sense * k;

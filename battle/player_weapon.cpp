@@ -24,7 +24,10 @@ namespace sky {
 void PlayerFly_Controller::StartShoot() {
     if (reloading || destroyed || shooting) return;
     shooting = true;
-    StartSequence(Shooting());
+    // One firing loop at a time: a loop still waiting out its delay after a
+    // release goes on at its own pace instead of a second one starting
+    // beside it, so quick presses never fire faster than a held trigger.
+    if (!world().sequences().IsRunning(firingLoop.id)) firingLoop = StartSequence(Shooting());
     if (shootSound) shootSound->Play();
 }
 
@@ -37,6 +40,12 @@ void PlayerFly_Controller::EndShoot() {
 Sequence PlayerFly_Controller::Shooting() {
     for (;;) {
         if (!shooting) co_return;
+        // Paused (time scale 0), no shell leaves; a trigger held through the
+        // pause fires once the game goes on.
+        if (Time::TimeScale() <= 0.0f) {
+            co_await NextFrame();
+            continue;
+        }
         if (curentShellCount <= 0) {
             StartSequence(Reloading());
             if (shootSound) shootSound->Stop();

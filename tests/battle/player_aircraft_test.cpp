@@ -157,6 +157,56 @@ TEST_F(PlayerAircraftTest, TheFireControlFiresWhileHeld) {
     EXPECT_EQ(sounds.CountOf("gun_loop", AudioEvent::Kind::Stop), 1);
 }
 
+TEST_F(PlayerAircraftTest, QuickPressesOfTheFireControlKeepOneFiringLoopAtItsRate) {
+    StartHeldBattle();
+    const double delay = player().shootDelay;
+    Node& fire = NodeAt("Canvas/gameMenu/fireBtn");
+    std::string error;
+    // Pressed again within one delay, then held for two seconds.
+    ASSERT_TRUE(Press(fire, error)) << error;
+    Frame();
+    Release(fire, error);
+    Press(fire, error);
+    Advance(2.0);
+    Release(fire, error);
+    EXPECT_NEAR(player().shootCount, 1.0 + 2.0 / delay, 1.0) << "one loop, not two";
+
+    // Tapped on every other frame for two seconds: never faster than held.
+    Advance(1.0);
+    const float before = player().shootCount;
+    for (int i = 0; i < 60; ++i) {
+        Press(fire, error);
+        Frame();
+        Release(fire, error);
+        Frame();
+    }
+    EXPECT_LE(player().shootCount - before, 1.0 + 2.0 / delay + 1e-3);
+    EXPECT_GE(player().shootCount - before, 2.0 / delay / 2.0) << "taps still fire";
+}
+
+TEST_F(PlayerAircraftTest, WhilePausedTheTurretHoldsStillAndNoShellLeaves) {
+    StartHeldBattle();
+    TapAt("Canvas/gameMenu/pauseBtn");
+    ASSERT_EQ(world().time().TimeScale(), 0.0f);
+    gui().myJoistic->SetInput({1.0f, 1.0f});
+    const float heading = player().gun->LocalEulerAngles().y;
+    const float elevation = player().weaponTr->LocalEulerAngles().x;
+    std::string error;
+    ASSERT_TRUE(Press(NodeAt("Canvas/gameMenu/fireBtn"), error)) << error;
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_FLOAT_EQ(player().gun->LocalEulerAngles().y, heading);
+    EXPECT_FLOAT_EQ(player().weaponTr->LocalEulerAngles().x, elevation);
+    EXPECT_EQ(player().shootCount, 0.0f);
+    EXPECT_EQ(ShellsInFlight(), 0);
+
+    // The trigger held through the pause fires once the game goes on.
+    TapAt("Canvas/gameMenu/pausePanel/resumeBtn");
+    Frame();
+    EXPECT_EQ(player().shootCount, 1.0f);
+    EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, player().sense, 1e-3f);
+    Release(NodeAt("Canvas/gameMenu/fireBtn"), error);
+}
+
 TEST_F(PlayerAircraftTest, TheScopeNarrowsTheLensAndSlowsTheTurretToThreeTenths) {
     StartBattle();
     HoldSpawns();
