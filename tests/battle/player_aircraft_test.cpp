@@ -2,6 +2,9 @@
 // the scope, the killing hit, the counters across battles, the menu idle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine_settings.h"
@@ -205,6 +208,39 @@ TEST_F(PlayerAircraftTest, WhilePausedTheTurretHoldsStillAndNoShellLeaves) {
     EXPECT_EQ(player().shootCount, 1.0f);
     EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, player().sense, 1e-3f);
     Release(NodeAt("Canvas/gameMenu/fireBtn"), error);
+}
+
+// A control that reports what a broken device or driver might.
+class BrokenStick : public TouchStick {
+public:
+    void Report(glm::vec2 axes) { input = axes; }
+    void PointerDown(glm::vec2) override {}
+    void PointerDrag(glm::vec2) override {}
+    void PointerUp() override {}
+};
+
+TEST_F(PlayerAircraftTest, ANonFiniteAxisCountsAsCentredAndTheTurretStaysFinite) {
+    StartHeldBattle();
+    auto& stick = world().Root().CreateChild("brokenStick").AddComponent<BrokenStick>();
+    player().myController = &stick;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const glm::vec2 cases[] = {{nan, 0.0f}, {0.0f, nan}, {inf, -inf}, {-inf, inf}, {nan, nan}};
+    for (const glm::vec2 axes : cases) {
+        SCOPED_TRACE(testing::Message() << axes.x << ", " << axes.y);
+        const glm::vec3 gun = player().gun->LocalEulerAngles();
+        const glm::vec3 weapon = player().weaponTr->LocalEulerAngles();
+        stick.Report(axes);
+        for (int i = 0; i < 5; ++i) Frame();
+        EXPECT_EQ(player().gun->LocalEulerAngles(), gun);
+        EXPECT_EQ(player().weaponTr->LocalEulerAngles(), weapon);
+        const glm::quat model = player().weaponMo->localRotation;
+        EXPECT_TRUE(std::isfinite(model.w) && std::isfinite(model.x) && std::isfinite(model.y) && std::isfinite(model.z));
+    }
+    stick.Report({0.5f, 0.5f});
+    const float heading = player().gun->LocalEulerAngles().y;
+    Frame();
+    EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, 0.5f * player().sense, 1e-3f) << "a sound value turns it again";
 }
 
 TEST_F(PlayerAircraftTest, TheScopeNarrowsTheLensAndSlowsTheTurretToThreeTenths) {
