@@ -145,6 +145,9 @@ void FlyGUI::MainMenuActivate() {
     if (gameMenu) gameMenu->SetActive(false);
     if (mainMenu) mainMenu->SetActive(true);
     if (endGameWindow) endGameWindow->node().SetActive(false);
+    // The results paid into the records: the menu's balances count up to them.
+    UpdateMoney();
+    UpdateGold();
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->Reset();
     if (Mission_Btn_Controller::init) Mission_Btn_Controller::init->UpdateSingle();
     if (mySettings && !mySettings->rated && mySettings->playedGames > 4) {
