@@ -81,6 +81,10 @@ protected:
         options.clock = DateTime{2026, 6, 1, 12, 0, 0};
         options.screenWidthPx = kFrameSize.x;
         options.screenHeightPx = kFrameSize.y;
+        // Mesa's shader cache keeps a writer thread of its own, which the
+        // sanitizer build's leak check at exit trips over; these frames have
+        // no use for a cache in the user's home either.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         std::string error;
         context = gl::OffscreenContext::Create(error);
         if (!context) GTEST_SKIP() << "no offscreen rendering here: " << error;
