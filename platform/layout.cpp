@@ -392,7 +392,8 @@ bool LayoutReader::ReadImage(const Json& json, const std::string& path, Node& no
         if (!fields.String(json, path, "picture", name, false)) return false;
         if (context.pictureForRole) {
             picture = context.pictureForRole(name);
-            if (!picture || !picture->picture) return fields.Fail(Member(path, "picture"), "no picture of the role \"" + name + "\"");
+            if (!picture || !picture->picture)
+                return fields.Fail(Member(path, "picture"), "no picture of the role \"" + name + "\"");
         }
     } else if (Has(json, "picturePath")) {
         asked = true;
@@ -421,7 +422,9 @@ bool LayoutReader::ReadImage(const Json& json, const std::string& path, Node& no
     const bool sliced = image.border != glm::vec4(0.0f);
     image.type = picture && sliced ? Image::Type::Sliced : Image::Type::Simple;
     if (!OptionalEnum<Image::Type>(json, path, "type", image.type,
-                                   {{"simple", Image::Type::Simple}, {"sliced", Image::Type::Sliced}, {"filled", Image::Type::Filled}}))
+                                   {{"simple", Image::Type::Simple},
+                                    {"sliced", Image::Type::Sliced},
+                                    {"filled", Image::Type::Filled}}))
         return false;
     image.preserveAspect = picture && image.type != Image::Type::Sliced && !sliced;
     if (!OptionalBool(json, path, "preserveAspect", image.preserveAspect)) return false;
@@ -459,7 +462,9 @@ bool LayoutReader::ReadLabel(const Json& json, const std::string& path, Node& no
     if (!OptionalFloat(json, path, "fontSize", label.fontSize, 1.0f, kMaxFontSize) ||
         !OptionalColor(json, path, "color", label.color) ||
         !OptionalEnum<Label::Align>(json, path, "align", label.alignment,
-                                    {{"left", Label::Align::Left}, {"center", Label::Align::Center}, {"right", Label::Align::Right}}) ||
+                                    {{"left", Label::Align::Left},
+                                     {"center", Label::Align::Center},
+                                     {"right", Label::Align::Right}}) ||
         !OptionalBool(json, path, "bestFit", label.bestFit) ||
         !OptionalFloat(json, path, "minFontSize", label.minFontSize, 0.0f, kMaxFontSize) ||
         !OptionalBool(json, path, "raycastTarget", label.raycastTarget))
@@ -717,7 +722,8 @@ bool LayoutReader::ReadAnimation(const Json& json, const std::string& path, Node
     if (Has(json, "clips")) {
         const Json* clips = nullptr;
         if (!fields.Array(json, path, "clips", clips)) return false;
-        if (clips->size() > kMaxClips) return fields.Fail(Member(path, "clips"), "more than " + std::to_string(kMaxClips) + " clips");
+        if (clips->size() > kMaxClips)
+            return fields.Fail(Member(path, "clips"), "more than " + std::to_string(kMaxClips) + " clips");
         for (std::size_t i = 0; i < clips->size(); ++i) {
             const std::string where = path + "." + JsonFields::Element("clips", i);
             if (!(*clips)[i].is_string() || (*clips)[i].get<std::string>().empty())
@@ -761,7 +767,7 @@ bool LayoutReader::ReadListeners(const Json& object, const std::string& path, co
     } else {
         texts.push_back(&*it);
     }
-    const std::string expected = "expected an operation and its arguments (\"FlyGUI.SwitchToGame true\") or a list of them";
+    const std::string expected = "expected an operation and its arguments (\"Menu.Show false\") or a list of them";
     for (const Json* text : texts) {
         if (!text->is_string()) return fields.Fail(where, expected);
         std::vector<std::string> words;

@@ -9,7 +9,7 @@
 //     whole and the nodes are added only when everything in it is right, so
 //     a failed load leaves the parent as it was. The message names the file
 //     and the node path of the first problem:
-//       Interface/main_menu.json: mainMenu/shopBtn.image.color: no colour "primry" in the palette
+//       Interface/menu.json: menu/okBtn.image.color: no colour "primry" in the palette
 //   ParseLayout: the same from a text (tests, tools).
 //   LayoutContext: what a file is read against, given by the game: the
 //     palette, the pictures by role, the picture library for pictures given
@@ -26,7 +26,7 @@
 // under the parent, in drawing order (later ones lie on top). A node:
 //
 //   {
-//     "name": "gameBtn",              required; no "/"; unique among its siblings
+//     "name": "playBtn",              required; no "/"; unique among its siblings
 //     "active": false,                optional, default true: shown at start
 //     "rect": { ... },                optional, its rectangle (below)
 //     "image": { ... },               widget kinds, each at most once (below)
@@ -34,14 +34,14 @@
 //     "children": [ { node }, ... ]   optional, drawn after (over) the node
 //   }
 //
-// For example, the play control with its caption:
+// For example, a play control with its caption:
 //
 //   {"nodes": [
-//     {"name": "gameBtn", "rect": {"anchor": [0.5, 0], "position": [0, 140], "size": [460, 160]},
+//     {"name": "playBtn", "rect": {"anchor": [0.5, 0], "position": [0, 140], "size": [460, 160]},
 //      "image": {"picture": "button", "color": "primary"},
-//      "button": {"onClick": ["FlyGUI.SwitchToGame true", "FlyGame_Controller.StartGame"]},
+//      "button": {"onClick": ["Menu.Show false", "Battle.Start"]},
 //      "children": [
-//        {"name": "label", "rect": {"stretch": [8, 4, 8, 4]}, "label": {"key": "menu_play", "fontSize": 67}}]}
+//        {"name": "label", "rect": {"stretch": [8, 4, 8, 4]}, "label": {"key": "play", "fontSize": 67}}]}
 //   ]}
 //
 // Every node has a rectangle. "rect" holds (all optional):
@@ -57,7 +57,7 @@
 // Node references ("graphic": "mark") are paths from the node holding the
 // widget: child names joined by "/", ".." for the parent; they stay inside
 // the file. Listeners are an operation of the operation registry with its
-// arguments, "FlyGUI.SwitchToGame true" (an argument with spaces in double
+// arguments, "Menu.Show false" (an argument with spaces in double
 // quotes), or a list of them run in order; they are looked up when they run.
 //
 // Widget kinds and their properties (all optional unless said):
@@ -165,7 +165,7 @@ struct LayoutContext {
     std::function<void(Label& label, const std::string& key)> localize;
 };
 
-// One listener a layout names: where ("mainMenu/gameBtn.button.onClick"),
+// One listener a layout names: where ("menu/playBtn.button.onClick"),
 // the operation and its arguments.
 struct LayoutListener {
     std::string where;
@@ -179,7 +179,7 @@ public:
     std::vector<Node*> roots;  // the top nodes, valid while they live
     std::vector<LayoutListener> listeners;
 
-    // A node by its path in the file ("mainMenu/gameBtn"); null when none.
+    // A node by its path in the file ("menu/playBtn"); null when none.
     Node* Find(std::string_view path) const;
     // The same, or null with `error` naming the file and the path.
     Node* Require(std::string_view path, std::string& error) const;

@@ -14,6 +14,7 @@
 #include "platform/operations.h"
 #include "platform/palette.h"
 #include "platform/picture.h"
+#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/touch_controls.h"
 #include "platform/ui.h"
@@ -125,7 +126,7 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
          "Interface/test.json: gameBtn.button.onClick: a quote is not closed"},
         {"a listener of the wrong type", R"({"nodes": [{"name": "gameBtn", "button": {"onClick": 3}}]})",
          "Interface/test.json: gameBtn.button.onClick: expected an operation and its arguments "
-         "(\"FlyGUI.SwitchToGame true\") or a list of them"},
+         "(\"Menu.Show false\") or a list of them"},
         {"an unknown clip", R"({"nodes": [{"name": "figure", "animation": {"clips": ["Item_Scale", "Item_Spin"]}}]})",
          "Interface/test.json: figure.animation.clips[1]: no animation clip \"Item_Spin\""},
         {"a slider whose max is below its min", R"({"nodes": [{"name": "bar", "slider": {"min": 5, "max": 1}}]})",
@@ -391,6 +392,69 @@ TEST_F(LayoutFile, APictureByPathIsCheckedAsContent) {
     ASSERT_NE(image->sprite, nullptr);
     EXPECT_EQ(image->sprite->widthPx, 2);
     EXPECT_EQ(image->sprite->heightPx, 3);
+}
+
+TEST_F(LayoutFile, MangledFilesNeverCrashAndEitherLoadOrNameTheFile) {
+    // Bytes of a good file changed, dropped or repeated, as a bad edit or a
+    // torn copy leaves them: every one loads or says what is wrong.
+    RandomGenerator random(20240611);
+    const std::string good = kGoodLayout;
+    const char replacements[] = "{}[]\",:0-9.e\\ \x01\xff";
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = good;
+        for (int edit = random.Range(1, 4); edit > 0; --edit) {
+            const auto at = static_cast<std::size_t>(random.Range(0, static_cast<int>(text.size())));
+            switch (random.Range(0, 3)) {
+                case 0: text[at] = replacements[random.Range(0, sizeof(replacements) - 1)]; break;
+                case 1: text.erase(at, static_cast<std::size_t>(random.Range(1, 40))); break;
+                default: text.insert(at, text.substr(at, static_cast<std::size_t>(random.Range(1, 40)))); break;
+            }
+        }
+        Node& parent = canvas->CreateChild("round" + std::to_string(round));
+        parent.AddComponent<RectTransform>();
+        LoadedLayout layout;
+        std::string error;
+        if (ParseLayout(text, "Interface/test.json", parent, context, layout, error)) {
+            ++loaded;
+        } else {
+            EXPECT_EQ(error.rfind("Interface/test.json: ", 0), 0u) << error;
+            EXPECT_EQ(parent.childCount(), 0) << "a failed load adds nothing";
+        }
+    }
+    EXPECT_LT(loaded, 400) << "the edits broke nothing";
+
+    // Values of the right syntax in the wrong places: members given other
+    // values (of other types, out of range, paths that lead nowhere) or
+    // dropped.
+    const Json values[] = {nullptr, -1, 1e9, 0.5, "", "x", "#FF", true, Json::array(), Json::object(), Json::array({1, 2}),
+                           "..", "../..", "A.B", Json::array({"A.B", 3})};
+    const Json flat = Json::parse(good).flatten();
+    std::vector<std::string> leaves;
+    for (const auto& [pointer, value] : flat.items()) leaves.push_back(pointer);
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        Json doc = Json::parse(good);
+        for (int edit = random.Range(1, 3); edit > 0; --edit) {
+            Json::json_pointer at(leaves[static_cast<std::size_t>(random.Range(0, static_cast<int>(leaves.size())))]);
+            if (random.Range(0, 4) == 0) at = at.parent_pointer();  // a whole object or list
+            if (!doc.contains(at) || at.empty()) continue;
+            if (random.Range(0, 3) == 0 && doc[at.parent_pointer()].is_object())
+                doc[at.parent_pointer()].erase(at.back());
+            else
+                doc[at] = values[random.Range(0, static_cast<int>(std::size(values)))];
+        }
+        Node& parent = canvas->CreateChild("value" + std::to_string(round));
+        parent.AddComponent<RectTransform>();
+        LoadedLayout layout;
+        std::string error;
+        if (!ParseLayout(doc.dump(), "Interface/test.json", parent, context, layout, error)) {
+            ++refused;
+            EXPECT_EQ(error.rfind("Interface/test.json: ", 0), 0u) << error;
+            EXPECT_EQ(parent.childCount(), 0) << "a failed load adds nothing";
+        }
+    }
+    EXPECT_GT(refused, 200);
 }
 
 // ---------------------------------------------------------------- listeners
