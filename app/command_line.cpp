@@ -43,7 +43,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     app.add_flag("--headless", out.headless, "Run without a window or sound device, on a fixed time step");
     app.add_option("--script", out.script, "Drive the game from a script file (\"-\" for standard input)");
     CLI::Option* seedOption =
-        app.add_option("--seed", seed, "Seed of the game's random numbers (a whole number from 0 to 2^64 - 1)");
+        app.add_option("--seed", seed, "Seed of the game's random numbers (a whole number from 0 to 2^64 - 1)")
+            ->type_name("UINT");
     app.add_option("--data-dir", dataDir, "Folder of the saved state (default: $XDG_DATA_HOME/skyturret)");
     app.add_option("--content", contentDir, "Folder of the game's content");
     app.add_option("--lang", language, "The device's system language: a name (Spanish), a locale (es_ES) or a code (es)");
@@ -58,7 +59,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     CLI::Option* count =
         app.add_option("--capture-count", out.captureCount, "How many screenshots the timed series saves (at most 10000)");
     app.add_option("--state-file", out.stateFile, "Rewrite the game's state as JSON to FILE after every frame");
-    CLI::Option* frames = app.add_option("--frames", quitAfterFrames, "Windowed: close the window after N frames");
+    CLI::Option* frames =
+        app.add_option("--frames", quitAfterFrames, "Windowed: close the window after N frames")->type_name("UINT");
     app.add_flag("--debug-log", out.game.debugLog, "Print the game's debug lines");
     try {
         app.parse(argc, argv);
