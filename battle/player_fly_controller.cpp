@@ -12,6 +12,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/render_data.h"
+#include "platform/saturating.h"
 #include "platform/touch_controls.h"
 #include "platform/world.h"
 #include "progression/aerocraft_window_controller.h"
@@ -189,7 +190,7 @@ void PlayerFly_Controller::Reset() {
 void PlayerFly_Controller::AddKilledEnemy(float _hp) {
     enemyKilledCount += 1.0f;
     enemyDamageDealed += _hp;
-    dealDmgAll += static_cast<int>(_hp);
+    dealDmgAll = SaturatingAdd(dealDmgAll, TruncateToInt(_hp));  // the damage of a long session stops at int's top
     killAll += 1;
     if (FlyGUI::init) FlyGUI::init->EnemyKilled(static_cast<int>(enemyKilledCount));
 }
