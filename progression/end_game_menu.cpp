@@ -43,6 +43,7 @@ long long LevelCost(int level) { return static_cast<long long>(level) * 100; }
 
 void EndGameMenu::Activate(float _kill, float _dmgD, float _sCount, float _hCount) {
     payout = Payout{};
+    rewardsDueFor.reset();
     _kill = Counter(_kill);
     _dmgD = Counter(_dmgD);
     _sCount = Counter(_sCount);
@@ -84,6 +85,7 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
     payout.experience = _exp;
     payout.levelsGained = levelsGained;
     gui->SavePlayers(0);
+    rewardsDueFor = std::max(_exp, 0.0f);
 
     const float newFraction =
         static_cast<float>(pilot.playerExpirience) / static_cast<float>(LevelCost(std::max(pilot.playerLevel, 1)));
@@ -136,11 +138,11 @@ void EndGameMenu::UpdateUI() {
     playerExpName->SetText(FormatNumber(fakeExp, "0") + " / " + FormatNumber(static_cast<double>(LevelCost(level)), "0"));
 }
 
-Sequence EndGameMenu::BoxesEndGame(float _exp) {
+std::vector<int> EndGameMenu::PayRewards(float _exp) {
+    rewardsDueFor.reset();
     std::vector<int> rewards;
-    Debug::Logf("Kill Count: {} / Expirience: {}", killCount, _exp);
     FlyGUI* gui = FlyGUI::init;
-    if (!(_exp > 0.0f) || !gui || !gui->myData) co_return;
+    if (!(_exp > 0.0f) || !gui || !gui->myData) return rewards;
     Game_Data& data = *gui->myData;
 
     const int moneyFactor = Random::Range(100, 200);
@@ -176,6 +178,19 @@ Sequence EndGameMenu::BoxesEndGame(float _exp) {
     payout.gold = g;
     for (size_t i = 2; i < rewards.size(); ++i) payout.boxes[i - 2] = rewards[i];
     gui->SaveGameData();
+
+    return rewards;
+}
+
+void EndGameMenu::PayDueRewards() {
+    if (rewardsDueFor) PayRewards(*rewardsDueFor);
+}
+
+Sequence EndGameMenu::BoxesEndGame(float _exp) {
+    Debug::Logf("Kill Count: {} / Expirience: {}", killCount, _exp);
+    if (!rewardsDueFor) co_return;  // paid already, when the window was left early
+    const std::vector<int> rewards = PayRewards(_exp);
+    if (rewards.empty()) co_return;
 
     for (ItemGUI* figure : myRewards)
         if (figure) figure->node().SetActive(false);

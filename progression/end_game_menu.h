@@ -8,12 +8,16 @@
 // accuracy and experience 0.3 s apart and starts the reward sequence, which
 // pays and saves money, gold and boxes and shows each 0.3 s apart; beside
 // them the level bar fills once per level gained and then to the new
-// fraction. Hiding the window stops them where they stand.
+// fraction. Hiding the window stops them where they stand; the rewards of a
+// battle whose window is left before the reward sequence paid them are paid
+// then (PayDueRewards), so every battle pays exactly once, however soon the
+// player taps on.
 //
 // A battle without a shot counts 0 % accuracy and 0 experience (the ratios
 // would divide by zero).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +63,11 @@ public:
     const Payout& LastPayout() const { return payout; }
 
     void Activate(float _kill, float _dmgD, float _sCount, float _hCount);
+    // Pays and saves the money, gold and boxes of the battle shown if the
+    // reward sequence has not paid them yet (the window is being left
+    // early); nothing otherwise. The main controller calls it before it
+    // hides the window.
+    void PayDueRewards();
 
 protected:
     void Start() override;
@@ -67,9 +76,16 @@ private:
     Sequence AnimatePanel(float _exp, float _kC, float _accu);
     Sequence LineMove(int count, float ostatok, float expStart, int expOst);
     Sequence BoxesEndGame(float _exp);
+    // Pays the rewards of `_exp` into the game record and saves it; the
+    // amounts in the order money, gold, small, medium, big boxes (empty when
+    // `_exp` earns none). Runs at most once per battle.
+    std::vector<int> PayRewards(float _exp);
     void UpdateUI();
 
     Payout payout;
+    // The experience whose rewards are still to be paid: set when the panel
+    // has paid the experience, cleared when the rewards are paid.
+    std::optional<float> rewardsDueFor;
 };
 
 }  // namespace sky

@@ -149,7 +149,10 @@ void FlyGUI::EndGameMenuActivate(float _kill, float _dmgD, float _sCount, float 
 void FlyGUI::MainMenuActivate() {
     if (gameMenu) gameMenu->SetActive(false);
     if (mainMenu) mainMenu->SetActive(true);
-    if (endGameWindow) endGameWindow->node().SetActive(false);
+    if (endGameWindow) {
+        endGameWindow->PayDueRewards();  // a tap before the rewards showed still gets them
+        endGameWindow->node().SetActive(false);
+    }
     // The results paid into the records: the menu's balances count up to them.
     UpdateMoney();
     UpdateGold();

@@ -158,6 +158,27 @@ TEST_F(ResultsTest, TheMenuCountsUpToTheBalancesTheResultsPaid) {
     EXPECT_EQ(TextAt(gold), FlyGUI::GetSuffixValue(gui().myData->gold));
 }
 
+TEST_F(ResultsTest, AWindowLeftBeforeItsRewardsShowedStillPaysThemOnce) {
+    // Tapped at once, and at each step of the panel before the rewards.
+    for (double leaveAfterSec : {0.0, 0.3, 0.6, 0.85}) {
+        SCOPED_TRACE(leaveAfterSec);
+        const Json before = Json::parse(Committed("gameData"));
+        gui().EndGameMenuActivate(20, 2000, 200, 200);
+        Advance(leaveAfterSec);
+        TapAt("Canvas/endGameWindow/menuBtn");
+        const auto& paid = results().LastPayout();
+        ASSERT_GT(paid.money, 0) << "the battle earned rewards";
+        const Json after = Json::parse(Committed("gameData"));
+        EXPECT_EQ(after["money"], before["money"].get<int>() + paid.money) << "paid and saved when the window was left";
+        EXPECT_EQ(after["gold"], before["gold"].get<int>() + paid.gold);
+        for (int kind = 0; kind < 3; ++kind)
+            EXPECT_EQ(after["myBoxes"][kind], before["myBoxes"][kind].get<int>() + paid.boxes[kind]);
+        Advance(2.0);
+        EXPECT_EQ(Json::parse(Committed("gameData")), after) << "and not paid again";
+        StartHeldBattle();
+    }
+}
+
 TEST_F(ResultsTest, TheWindowsReturnControlGoesBackToTheMenu) {
     Finish(2, 200, 20, 2);
     TapAt("Canvas/endGameWindow/menuBtn");
