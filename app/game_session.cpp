@@ -215,8 +215,11 @@ Json GameSession::Records() const {
             records[key] = nullptr;
             continue;
         }
-        Json parsed = Json::parse(*text, nullptr, false);
-        records[key] = parsed.is_discarded() ? Json(*text) : parsed;
+        // Within a record's limits, like the game's own reading: the answer
+        // is written out recursively. Anything else is shown as the text.
+        Json parsed;
+        std::string problem;
+        records[key] = ParseLimitedJson(*text, JsonLimits{}, parsed, problem) ? std::move(parsed) : Json(*text);
     }
     return records;
 }
