@@ -15,7 +15,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     app.add_flag("--headless", out.headless, "Run without a window or sound device, on a fixed time step");
     app.add_option("--script", out.script, "Drive the game from a script file (\"-\" for standard input)");
     app.add_option("--seed", out.game.seed, "Seed of the game's random numbers");
-    app.add_option("--data-dir", dataDir, "Folder of the saved state (default: $XDG_DATA_HOME/skyturret)");
+    app.add_option("--data-dir", dataDir, "Folder of the saved state (default: $XDG_DATA_HOME/skyturret); one game at a time: "
+                   "a second one on the folder exits with code 4");
     app.add_option("--content", contentDir, "Folder of the game's content");
     app.add_option("--lang", language, "The device's system language: a name (Spanish), a locale (es_ES) or a code (es)");
     app.add_option("--device-id", deviceId, "The device identifier (letters and digits, 8 to 64)");
