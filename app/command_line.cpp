@@ -45,7 +45,8 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     CLI::Option* seedOption =
         app.add_option("--seed", seed, "Seed of the game's random numbers (a whole number from 0 to 2^64 - 1)")
             ->type_name("UINT");
-    app.add_option("--data-dir", dataDir, "Folder of the saved state (default: $XDG_DATA_HOME/skyturret)");
+    app.add_option("--data-dir", dataDir, "Folder of the saved state (default: $XDG_DATA_HOME/skyturret); one game at a time: "
+                   "a second one on the folder exits with code 4");
     app.add_option("--content", contentDir, "Folder of the game's content");
     app.add_option("--lang", language, "The device's system language: a name (Spanish), a locale (es_ES) or a code (es)");
     app.add_option("--device-id", deviceId, "The device identifier (letters and digits, 8 to 64)");

@@ -54,7 +54,13 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
     if (!session.Start(error)) {
         err << "skyturret: cannot start: " << error << "\n";
         Device::SetUrlOpener({});
-        return 1;
+        if (session.Failure() != StartFailure::DataFolderInUse) return 1;
+        // A game started from a desktop menu has no terminal to say it in;
+        // without a message system (an X server with no fonts) standard
+        // error is all there is.
+        const std::string message = "This game cannot start: " + error + ".";
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Skyturret cannot start", message.c_str(), window->Handle());
+        return kExitDataFolderInUse;
     }
     // After the start: the renderer reads its content from the game's content folder.
     Renderer renderer;

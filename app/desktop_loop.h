@@ -26,7 +26,9 @@ inline constexpr int kExitNoDisplay = 3;
 
 // Runs the game in a window until the player closes it (or --frames have
 // run). Returns the process exit code: 0 closed, kExitNoDisplay without a
-// display, 1 when the window, the renderer or the game cannot start.
+// display, kExitDataFolderInUse (after a message box saying so) when another
+// game holds the data folder, 1 when the window, the renderer or the game
+// cannot start.
 int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& err);
 
 }  // namespace sky

@@ -59,11 +59,7 @@ bool FrameCapture::Save(const std::string& path, std::string& error) {
         error = "the frame could not be rendered";
         return false;
     }
-    if (!gl::WritePng(path, pixels, size.x, size.y)) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return gl::WritePng(path, pixels, size.x, size.y, error);
 }
 
 }  // namespace sky

@@ -1,40 +1,18 @@
 #include "app/frame_recorder.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 
 #include "app/frame_capture.h"
 #include "app/game_session.h"
+#include "platform/file_write.h"
 #include "platform/sdl/screenshot.h"
 
 namespace sky {
 
 bool WriteJsonAtomically(const std::filesystem::path& file, const Json& document, std::string& error) {
-    std::filesystem::path temporary = file;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << document.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-        out.close();
-        if (!out) {
-            error = "cannot write " + temporary.string();
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        error = "cannot replace " + file.string() + ": " + ec.message();
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    return WriteWholeFile(file, document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n", error);
 }
 
 FrameRecorder::FrameRecorder(CaptureSeries s, std::filesystem::path state, std::filesystem::path pictures)

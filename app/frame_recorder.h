@@ -3,14 +3,17 @@
 //
 // The state file (--state-file FILE, for tests and tools that watch a
 // running game) is rewritten after every frame, atomically (a temporary
-// file beside it, then a rename), so a reader polling it always reads one
-// whole frame's state:
+// file beside it, then a rename: WriteWholeFile), so a reader polling it
+// always reads one whole frame's state. It replaces only a regular file:
+// anything else at FILE is left alone, and that or any other failed write
+// is said once on standard error while the game runs on:
 //   {"state": <the session's State()>, "screenshots": [paths saved so far],
 //    "captures": {"taken": k, "count": n}, ...what the run adds (the
 //    window's sizes, the controls' rectangles)}
 //
 // Screenshots are saved through FrameCapture (the window's renderer, or an
-// offscreen one headless) under <pictures>/Skyturret/ with fresh names.
+// offscreen one headless) under <pictures>/Skyturret/ with fresh names; a
+// write the disk refuses is reported as no screenshot and leaves no file.
 //
 // Threading: main loop only (screenshots need the GL context current).
 #pragma once

@@ -94,9 +94,24 @@ bool GameSession::Start(std::string& error) {
     Device::SetClock(gameOptions.clock);
     Localization::Reset();
 
+    // First, so a second game on the folder stops before it reads anything.
+    DataFolderLock::Outcome lockOutcome;
+    std::string lockError;
+    folderLock = DataFolderLock::Take(gameOptions.dataDir, lockOutcome, lockError);
+    if (lockOutcome == DataFolderLock::Outcome::InUse) {
+        startFailure = StartFailure::DataFolderInUse;
+        error = "the data folder \"" + gameOptions.dataDir.string() +
+                "\" is in use by another game; close that one, or give this one another --data-dir";
+        return false;
+    }
+    if (!folderLock)
+        Debug::Diagnostic(LogLevel::Warning, "the data folder is not locked (" + lockError +
+                                                 "); a second game on it would not be noticed");
+
     content = std::make_unique<GameContent>();
     std::string contentError;
     if (!LoadGameContent(*content, contentError)) {
+        startFailure = StartFailure::Content;
         error = "content " + (gameOptions.contentDir / contentError).string();
         return false;
     }
@@ -220,8 +235,11 @@ Json GameSession::Records() const {
             records[key] = nullptr;
             continue;
         }
-        Json parsed = Json::parse(*text, nullptr, false);
-        records[key] = parsed.is_discarded() ? Json(*text) : parsed;
+        // Within a record's limits, like the game's own reading: the answer
+        // is written out recursively. Anything else is shown as the text.
+        Json parsed;
+        std::string problem;
+        records[key] = ParseLimitedJson(*text, JsonLimits{}, parsed, problem) ? std::move(parsed) : Json(*text);
     }
     return records;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/data_folder_lock.h"
 #include "platform/device.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
@@ -41,6 +42,17 @@ struct GameOptions {
     std::shared_ptr<PrefsFileSystem> prefsFileSystem;
 };
 
+// The process exit code of a game whose data folder another game holds
+// (1 is a game that cannot start, 2 a wrong command line, 3 no display).
+inline constexpr int kExitDataFolderInUse = 4;
+
+// Why a start failed.
+enum class StartFailure {
+    None,
+    Content,          // the content folder cannot be used
+    DataFolderInUse,  // another game holds the data folder
+};
+
 // The data folder used when none is given.
 std::filesystem::path DefaultDataDirectory();
 // The content folder used when none is given: SKYTURRET_CONTENT if set, else
@@ -54,9 +66,14 @@ public:
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Loads content and the store, builds the scene and wakes it. False with
-    // a message naming the file when the content cannot be used.
+    // Locks the data folder for the life of the session, loads content and
+    // the store, builds the scene and wakes it. False with a message when
+    // another game holds the data folder, or naming the file when the
+    // content cannot be used; Failure() tells which. A folder that cannot be
+    // locked at all (read-only, or on a file system without locks) is only
+    // warned about.
     bool Start(std::string& error);
+    StartFailure Failure() const { return startFailure; }
 
     World& world() { return *gameWorld; }
     PrefsStore& prefs() { return *store; }
@@ -96,6 +113,8 @@ private:
     std::function<void()> beforeFrame;
     std::function<void()> afterFrame;
     double pendingSec = 0.0;
+    StartFailure startFailure = StartFailure::None;
+    std::unique_ptr<DataFolderLock> folderLock;  // before the store: let go of after it
     std::unique_ptr<PrefsStore> store;
     std::unique_ptr<GameContent> content;
     std::unique_ptr<World> gameWorld;

@@ -1,7 +1,8 @@
 // skyturret: the game.
 //
 // Without --headless the game opens a window and a person plays it (exit
-// code 3 when there is no display). With --headless it runs with no window
+// code 3 when there is no display). Either way a game whose data folder
+// another game holds exits with code 4. With --headless it runs with no window
 // or sound device on a fixed time step: driven by a script (--script),
 // played by the bot (--bot: one battle, then a JSON summary line), or
 // booting to the main menu and printing one JSON line of its state. Both
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!session.Start(error)) {
         std::cerr << "skyturret: cannot start: " << error << "\n";
-        return 1;
+        return session.Failure() == sky::StartFailure::DataFolderInUse ? sky::kExitDataFolderInUse : 1;
     }
 
     // Headless frames are captured offscreen; the script's screenshots and

@@ -25,11 +25,18 @@
 // Floats are written as the shortest decimal text that reads back as the same
 // float (1.2, not 1.2000000476837158).
 //
+// Text from outside the program (a saved store, a record in it) is read
+// within limits on its size and nesting: ParseLimitedJson, which
+// ParseRecord uses. The parser itself keeps no stack, but the value it
+// gives is walked once per level by dump, copy and compare, so text nested
+// deeper than the stack allows is refused before it is parsed.
+//
 // Threading: any; no shared state.
 #pragma once
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -42,6 +49,34 @@
 namespace sky {
 
 using Json = nlohmann::ordered_json;
+
+// Bounds on JSON text read from outside. The defaults fit a record: every
+// record of the game is far smaller and shallower.
+struct JsonLimits {
+    std::size_t maxBytes = std::size_t{1} << 20;
+    int maxDepth = 32;  // levels of arrays and objects
+};
+
+// Empty when `text` is within `limits`, else what is beyond them ("nested
+// deeper than 32 levels"). One pass over the text with no recursion;
+// brackets inside strings do not count, so the depth found is the deepest
+// the parser could reach. Text that is no JSON may pass: the parser refuses it.
+std::string JsonLimitProblem(std::string_view text, const JsonLimits& limits);
+
+// Parses `text` as JSON when it is within `limits`. False with why not
+// (beyond the limits, or not JSON); `out` is then left alone.
+template <class J = Json>
+bool ParseLimitedJson(std::string_view text, const JsonLimits& limits, J& out, std::string& problem) {
+    problem = JsonLimitProblem(text, limits);
+    if (!problem.empty()) return false;
+    J parsed = J::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        problem = "not valid JSON";
+        return false;
+    }
+    out = std::move(parsed);
+    return true;
+}
 
 template <class T, class M>
 struct JsonField {
@@ -223,15 +258,12 @@ bool FromJson(const Json& j, T& out, std::string& error) {
 }
 
 // Parses the text of a record into a new record (members the text lacks keep
-// their new-record values). On failure returns false and says why; `out` then
-// holds whatever it held before.
+// their new-record values). Text beyond `limits` is not read. On failure
+// returns false and says why; `out` then holds whatever it held before.
 template <JsonRecord T>
-bool ParseRecord(std::string_view text, T& out, std::string& error) {
-    Json j = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) {
-        error = "not valid JSON";
-        return false;
-    }
+bool ParseRecord(std::string_view text, T& out, std::string& error, const JsonLimits& limits = {}) {
+    Json j;
+    if (!ParseLimitedJson(text, limits, j, error)) return false;
     T parsed{};
     if (!FromJson(j, parsed, error)) return false;
     out = std::move(parsed);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace sky {
@@ -21,6 +22,12 @@ constexpr int kFormat = 1;
 // A bound on the search for a free kept-aside name, so a file system that
 // claims every name exists cannot hold the game in a loop.
 constexpr int kMaxAsideNumber = 100000;
+// What a store file may be. A store of the format is three levels deep; the
+// size bound is the file system's read bound, so a larger file is never
+// held in memory whole.
+constexpr JsonLimits kStoreLimits{PrefsFileSystem::kReadLimitBytes, 16};
+// Parser messages quote the token they stopped at, which may be the whole file.
+constexpr std::size_t kMaxProblemChars = 200;
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
@@ -191,11 +198,18 @@ std::string Serialize(const PrefsStore::Values& values) {
 
 // The values of a store file, or false with what is wrong with it.
 bool Parse(const std::string& text, PrefsStore::Values& values, std::string& problem) {
+    // Measured before it is parsed: the checks below (and their messages)
+    // walk the value recursively.
+    if (std::string beyond = JsonLimitProblem(text, kStoreLimits); !beyond.empty()) {
+        problem = "the file is " + beyond;
+        return false;
+    }
     StoreJson root;
     try {
         root = StoreJson::parse(text);
     } catch (const StoreJson::exception& e) {
         problem = text.empty() ? "the file is empty" : std::string("not JSON: ") + e.what();
+        if (problem.size() > kMaxProblemChars) problem = problem.substr(0, kMaxProblemChars) + "...";
         return false;
     }
     if (!root.is_object()) {
@@ -457,6 +471,11 @@ bool PrefsStore::Commit() {
     } catch (const StoreJson::exception& e) {
         return fail(std::string("the values cannot be written as JSON: ") + e.what(), "the values cannot be written");
     }
+    // A load would keep a larger file aside: it must never be written.
+    if (text.size() > kStoreLimits.maxBytes)
+        return fail("the store would take " + std::to_string(text.size()) + " bytes, more than the " +
+                        std::to_string(kStoreLimits.maxBytes) + " a load reads",
+                    "the saved progress is too large");
     std::string failure;
     std::error_code cause;
     if (!Replace(text, failure, cause)) return fail(failure, SystemReason(cause, "the file could not be written in full"));

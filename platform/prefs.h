@@ -11,10 +11,15 @@
 // either the old or the new store, never a torn one. A commit that fails at
 // any step returns false, says why in an engine diagnostic, leaves the old
 // file as it was (a rename that reached the directory but not the disk is
-// undone) and keeps the changes in memory for the next commit.
+// undone) and keeps the changes in memory for the next commit. A store that
+// would be larger than a load reads (PrefsFileSystem::kReadLimitBytes) is
+// never written: that commit fails.
 //
-// Load: a missing file is an empty store. A file that cannot be read as a
-// store is never overwritten or deleted: it is renamed to the first free
+// Load: a missing file is an empty store. A file larger than
+// PrefsFileSystem::kReadLimitBytes or nested deeper than 16 levels is not
+// read as a store (it is measured before it is parsed, without recursion).
+// A file that cannot be read as a store is never overwritten or deleted: it
+// is renamed to the first free
 // "<file>.unreadable-<n>" (n = 1, 2, ...), a diagnostic names both files and
 // the store starts empty. If even that rename fails, the file stays where it
 // is and every commit refuses to replace it until it can be moved aside. A

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace sky {
@@ -116,10 +117,11 @@ std::optional<std::string> DiskPrefsFileSystem::ReadFile(const std::filesystem::
     }
     std::string text;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        text.reserve(std::min(static_cast<std::size_t>(info.st_size), kReadLimitBytes + 1));
     char buffer[16 * 1024];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof(buffer));
+    while (text.size() <= kReadLimitBytes) {
+        ssize_t got = ::read(fd, buffer, std::min(sizeof(buffer), kReadLimitBytes + 1 - text.size()));
         if (got < 0) {
             if (errno == EINTR) continue;
             ec = LastError();

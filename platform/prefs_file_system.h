@@ -30,6 +30,8 @@ public:
     // An open file. For the real file system it is the descriptor.
     using FileHandle = int;
     static constexpr FileHandle kNoFile = -1;
+    // The most ReadFile gives of a file: 16 MiB.
+    static constexpr std::size_t kReadLimitBytes = std::size_t{16} << 20;
 
     virtual ~PrefsFileSystem() = default;
 
@@ -50,8 +52,10 @@ public:
     // Returns once the directory's entries (a rename into it) are on the disk.
     virtual bool FlushDirectory(const std::filesystem::path& dir, std::error_code& ec) = 0;
     virtual bool Remove(const std::filesystem::path& file, std::error_code& ec) = 0;
-    // The whole file, byte for byte. A missing file gives nothing with
-    // ec == std::errc::no_such_file_or_directory.
+    // The whole file, byte for byte, when it is at most kReadLimitBytes long;
+    // of a longer one its first kReadLimitBytes + 1 bytes, enough to tell it
+    // is too long without holding a file of any size in memory. A missing
+    // file gives nothing with ec == std::errc::no_such_file_or_directory.
     virtual std::optional<std::string> ReadFile(const std::filesystem::path& file, std::error_code& ec) = 0;
     // True when something exists under the name, and also when that cannot
     // be told: a caller choosing a free name must never pick a taken one.

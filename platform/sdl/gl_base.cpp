@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/file_write.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/sdl/resident_libraries.h"
@@ -561,9 +562,28 @@ bool ReadPng(const std::string& relativePath, std::vector<std::uint8_t>& rgba, i
     return true;
 }
 
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx,
+              std::string& error) {
+    if (widthPx <= 0 || heightPx <= 0 || rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4) {
+        error = "no picture to write to " + path;
+        return false;
+    }
+    // Encoded in memory and written by a writer that checks every step:
+    // stb's own file writer ignores a failed write and reports success.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, widthPx, heightPx, 4, rgba.data(), widthPx * 4)) {
+        error = "the picture for " + path + " cannot be encoded";
+        return false;
+    }
+    return WriteWholeFile(path, png, error);
+}
+
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx) {
-    if (rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4) return false;
-    return stbi_write_png(path.c_str(), widthPx, heightPx, 4, rgba.data(), widthPx * 4) != 0;
+    std::string ignored;
+    return WritePng(path, rgba, widthPx, heightPx, ignored);
 }
 
 }  // namespace sky::gl

@@ -260,7 +260,11 @@ struct RenderStats {
 bool ReadPng(const std::string& relativePath, std::vector<std::uint8_t>& rgba, int& widthPx, int& heightPx);
 // Reads the bound framebuffer's pixels as RGBA rows, top row first.
 std::vector<std::uint8_t> ReadBoundPixels(glm::ivec2 sizePx);
-// Writes RGBA rows (top row first) as a PNG; false when the file cannot be written.
+// Writes RGBA rows (top row first) as a PNG, whole or not at all and only
+// over a regular file (WriteWholeFile); false when the file cannot be
+// written, with why.
+bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx,
+              std::string& error);
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx);
 
 }  // namespace sky::gl

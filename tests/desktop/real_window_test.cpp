@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "tests/common/child_program.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 
@@ -304,6 +305,27 @@ TEST_F(RealWindowTest, AHiddenWindowStopsTheGameAndItsSoundUntilItShowsAgain) {
     ASSERT_TRUE(shown) << "showing the window again did not resume the game; last state: " << last.dump();
     EXPECT_FALSE(shown->value("muted", true));
     EXPECT_EQ(game->Stop(), 0) << GameOutput();
+}
+
+TEST_F(RealWindowTest, ASecondGameOnTheDataFolderSaysItIsInUseAndExitsWithCode4) {
+    const std::string data = (temp / "data").string();
+    ChildProgram first(SKYTURRET_GAME_BINARY, {"--headless", "--data-dir", data, "--script", "-"});
+    first.WriteLine("state");
+    ASSERT_TRUE(first.ReadLine()) << "the first game did not start: " << first.Err();
+
+    game = std::make_unique<Child>(SKYTURRET_GAME_BINARY, std::vector<std::string>{"--data-dir", data}, temp / "game.log");
+    // Where the X server can draw it, the message box waits for the player:
+    // Return dismisses it.
+    const auto until = Clock::now() + kPatience;
+    while (game->Running() && Clock::now() < until) {
+        const auto box = X({"search", "--name", "^Skyturret cannot start$"});
+        for (const auto& window : box.OutLines()) X({"key", "--window", window, "Return"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(game->Stop(), 4) << GameOutput();
+    EXPECT_NE(GameOutput().find("is in use by another game"), std::string::npos) << GameOutput();
+    first.WriteLine("quit");
+    EXPECT_EQ(first.Finish(), 0) << first.Err();
 }
 
 TEST_F(RealWindowTest, TheWindowedGameWithAFixedStepIsTheHeadlessGame) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/json.h"
+#include "platform/prefs.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 
@@ -121,6 +122,39 @@ TEST_F(HeadlessGame, TheSavedStateSurvivesARestart) {
     EXPECT_EQ(answers[0]["gameData"]["gold"], 12);
     EXPECT_EQ(answers[0]["gameData"]["myBoxes"], Json::parse("[3,2,0]"));
     EXPECT_EQ(answers[1]["goldShown"], "12");
+}
+
+TEST_F(HeadlessGame, ASavedValueNestedTooDeeplyIsKeptAsideAndTheGameStarts) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string record = R"({"money": 5000, "future": )" + deep + "}";
+    const std::filesystem::path file = data / "prefs.json";
+    {
+        SCOPED_TRACE("in the store file");
+        const std::string store = R"({"format":1,"values":{"gameData":{"int":)" + deep + "}}}";
+        WriteFile(file, store);
+        ProgramResult result = Run({}, "wait 1.6\nrecords\nquit\n");
+        ASSERT_EQ(result.exitCode, 0) << result.err.substr(0, 2000);
+        auto answers = Answers(result);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0]["gameData"]["money"], 100) << "a new game record";
+        EXPECT_TRUE(ReadFile(data / "prefs.json.unreadable-1") == store) << "kept aside byte for byte";
+    }
+    {
+        SCOPED_TRACE("in a record");
+        std::filesystem::remove(file);
+        PrefsStore seed(file);
+        seed.SetString("gameData", record);
+        ASSERT_TRUE(seed.Commit());
+        ProgramResult result = Run({}, "records\nwait 1.6\nrecords\nquit\n");
+        ASSERT_EQ(result.exitCode, 0) << result.err.substr(0, 2000);
+        auto answers = Answers(result);
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_TRUE(answers[0]["gameData"] == record) << "shown as its text, not walked";
+        EXPECT_EQ(answers[1]["gameData"]["money"], 100);
+        PrefsStore after(file);
+        ASSERT_EQ(after.Load().outcome, PrefsLoadOutcome::Loaded);
+        EXPECT_TRUE(after.CommittedString("gameData.unreadable-1") == record);
+    }
 }
 
 TEST_F(HeadlessGame, AWrongCommandLineGetsAClearMessage) {

@@ -282,6 +282,10 @@ bool HasErrorNaming(const LogCapture& capture, const std::vector<std::filesystem
 TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
     const std::string valid = ValidStoreText();
     const std::string binary("\x00\xFF\xFEgarbage\x80\x01{", 13);
+    const std::string deep = R"({"format":1,"values":{"conn":{"int":)" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}}}";
+    // Valid, but one byte beyond what a load reads.
+    const std::string oversized = valid + std::string(PrefsFileSystem::kReadLimitBytes + 1 - valid.size(), ' ');
     const struct {
         const char* name;
         std::string bytes;
@@ -305,6 +309,8 @@ TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
         {"a word as a float", R"({"format":1,"values":{"volume":{"float":"loud"}}})"},
         {"a float beyond range", R"({"format":1,"values":{"volume":{"float":1e39}}})"},
         {"bytes that are not base64", R"({"format":1,"values":{"blob":{"bytes":"*not base64*"}}})"},
+        {"a value nested 100,000 levels deep", deep},
+        {"larger than a load reads", oversized},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,6 +509,29 @@ TEST(PrefsStore, KeepsTheOldFileAndTheChangesWhenAnyCommitStepFails) {
             EXPECT_EQ(reloaded.GetFloat("volume"), 0.25f);
         }
     }
+}
+
+TEST(PrefsStore, NeverCommitsAStoreLargerThanALoadReads) {
+    TempDir folder;
+    const auto file = folder / "prefs.json";
+    PrefsStore store(file);
+    store.Load();
+    store.SetInt("conn", 1);
+    ASSERT_TRUE(store.Commit());
+    const std::string oldBytes = ReadFile(file);
+    store.SetString("blob", std::string(PrefsFileSystem::kReadLimitBytes, 'x'));
+    {
+        LogCapture capture;
+        EXPECT_FALSE(store.Commit());
+        EXPECT_TRUE(HasErrorNaming(capture, {file}));
+    }
+    EXPECT_TRUE(ReadFile(file) == oldBytes);
+    EXPECT_TRUE(store.HasUncommittedChanges()) << "the changes are kept";
+    store.SetString("blob", std::string(1000, 'x'));
+    ASSERT_TRUE(store.Commit());
+    PrefsStore reloaded(file);
+    EXPECT_EQ(reloaded.Load().outcome, PrefsLoadOutcome::Loaded);
+    EXPECT_EQ(reloaded.GetString("blob").size(), 1000u);
 }
 
 TEST(PrefsStore, NeverReplacesAnUnreadableFileItCouldNotMoveAside) {

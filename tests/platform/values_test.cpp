@@ -155,5 +155,46 @@ TEST(JsonRecord, ReadsWhatIsThereAndRefusesWrongTypes) {
     }
 }
 
+TEST(JsonRecord, ReadsNoTextBeyondItsSizeAndNestingLimits) {
+    auto nested = [](int levels, const std::string& inside = "") {
+        return R"({"last": 5, "extra": )" + std::string(static_cast<size_t>(levels) - 1, '[') + inside +
+               std::string(static_cast<size_t>(levels) - 1, ']') + "}";
+    };
+    const std::string record = R"({"last": 5})";
+    auto padded = [&](std::size_t bytes) { return record + std::string(bytes - record.size(), ' '); };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"100,000 levels deep in an ignored member", nested(100000), false, "nested deeper than 32 levels"},
+        {"one level beyond the limit", nested(33), false, "nested deeper than 32 levels"},
+        {"exactly at the limit", nested(32), true, ""},
+        {"deep, with no closing brackets", "{\"extra\": " + std::string(50000, '['), false, "nested deeper than 32 levels"},
+        {"brackets inside a string", R"({"last": 5, "extra": ")" + std::string(1000, '[') + R"("})", true, ""},
+        {"brackets after an escaped quote", R"({"last": 5, "extra": "\"[[[[\\"})", true, ""},
+        {"a string closed after an escaped backslash", nested(31, R"("\\")"), true, ""},
+        {"as long as the limit", padded(JsonLimits{}.maxBytes), true, ""},
+        {"one byte longer than the limit", padded(JsonLimits{}.maxBytes + 1), false, "longer than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        Outer out;
+        out.last = 42;
+        std::string error;
+        EXPECT_EQ(ParseRecord(c.text, out, error), c.read) << c.name << ": " << error;
+        EXPECT_EQ(out.last, c.read ? 5 : 42) << c.name;
+        if (!c.read) {
+            EXPECT_EQ(error, c.problem) << c.name;
+        }
+    }
+    Outer out;
+    std::string error;
+    EXPECT_FALSE(ParseRecord(R"({"last": [[1]]})", out, error, JsonLimits{1000, 2}));
+    EXPECT_EQ(error, "nested deeper than 2 levels");
+    EXPECT_TRUE(ParseRecord(R"({"last": 6, "extra": [1]})", out, error, JsonLimits{1000, 2})) << error;
+}
+
 }  // namespace
 }  // namespace sky
