@@ -12,6 +12,20 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+// A store name that holds something other than a regular file (a pipe, a
+// device) is not read: a pipe would block the start until someone writes
+// to it, a device could hand out endless bytes.
+class NotARegularFileCategory : public std::error_category {
+public:
+    const char* name() const noexcept override { return "prefs"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
+std::error_code NotARegularFile() {
+    static const NotARegularFileCategory category;
+    return {1, category};
+}
+
 // "prefs.json" has no parent; its directory is the working one.
 std::filesystem::path DirectoryOrCurrent(const std::filesystem::path& dir) { return dir.empty() ? "." : dir; }
 
@@ -109,7 +123,7 @@ std::optional<std::string> DiskPrefsFileSystem::ReadFile(const std::filesystem::
     ec.clear();
     int fd;
     do {
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not block the open
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         ec = LastError();
@@ -117,7 +131,17 @@ std::optional<std::string> DiskPrefsFileSystem::ReadFile(const std::filesystem::
     }
     std::string text;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+    if (::fstat(fd, &info) != 0) {
+        ec = LastError();
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ec = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotARegularFile();
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (info.st_size > 0)
         text.reserve(std::min(static_cast<std::size_t>(info.st_size), kReadLimitBytes + 1));
     char buffer[16 * 1024];
     while (text.size() <= kReadLimitBytes) {

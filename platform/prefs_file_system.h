@@ -56,6 +56,8 @@ public:
     // of a longer one its first kReadLimitBytes + 1 bytes, enough to tell it
     // is too long without holding a file of any size in memory. A missing
     // file gives nothing with ec == std::errc::no_such_file_or_directory.
+    // Anything but a regular file at the name (a pipe, a device, a
+    // directory) is not read: nothing with an error.
     virtual std::optional<std::string> ReadFile(const std::filesystem::path& file, std::error_code& ec) = 0;
     // True when something exists under the name, and also when that cannot
     // be told: a caller choosing a free name must never pick a taken one.

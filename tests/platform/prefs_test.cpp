@@ -1,6 +1,7 @@
 #include "platform/prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cfloat>
 #include <cmath>
@@ -665,6 +666,27 @@ TEST(PrefsStore, TakesAPathThroughAFileForNoFile) {
     EXPECT_FALSE(store.Commit());
     EXPECT_TRUE(store.CommitStatus().failed);
     EXPECT_EQ(ReadFile(folder / "data"), "a file where the data folder should be");
+}
+
+TEST(PrefsStore, LeavesAPipeOrAFolderAtItsNameAsItIsWithoutWaitingOnIt) {
+    // A pipe opened for reading would wait for a writer for ever.
+    TempDir folder;
+    const auto pipe = folder / "pipe" / "prefs.json";
+    const auto dir = folder / "dir" / "prefs.json";
+    std::filesystem::create_directories(pipe.parent_path());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir);
+    for (const auto& file : {pipe, dir}) {
+        SCOPED_TRACE(file.string());
+        PrefsStore store(file);
+        LogCapture capture;
+        EXPECT_EQ(store.Load().outcome, PrefsLoadOutcome::NotRead);
+        EXPECT_TRUE(store.CommitStatus().readOnly);
+        store.SetInt("conn", 1);
+        EXPECT_FALSE(store.Commit()) << "nothing replaces what stands there";
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
 // ---------------------------------------------------------------- facade
