@@ -1,12 +1,12 @@
 // skyturret: the game.
 //
 // Without --headless the game opens a window and a person plays it (exit
-// code 3 when there is no display). With --headless it runs with no window
-// or sound device on a fixed time step: driven by a script (--script),
-// played by the bot (--bot: one battle, then a JSON summary line), or
-// booting to the main menu and printing one JSON line of its state. Both
-// can keep a state file (--state-file) and take a timed series of
-// screenshots (--capture-every, --capture-count).
+// code 3 when there is no display), or a script drives it there (--script).
+// With --headless it runs with no window or sound device on a fixed time
+// step: driven by a script (--script), played by the bot (--bot: one battle,
+// then a JSON summary line), or booting to the main menu and printing one
+// JSON line of its state. Both can keep a state file (--state-file) and take
+// a timed series of screenshots (--capture-every, --capture-count).
 #include <fstream>
 #include <iostream>
 #include <memory>

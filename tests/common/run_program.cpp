@@ -28,7 +28,8 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
     _exit(127);
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                         const std::string& workingDirectory) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
@@ -40,6 +41,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(127);
         ExecProgram(program, args);
     }
     close(inPipe[0]);

@@ -13,8 +13,10 @@ struct ProgramResult {
     std::vector<std::string> OutLines() const;
 };
 
-// Runs `program` with `args`, feeding `input` on its standard input.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "");
+// Runs `program` with `args`, feeding `input` on its standard input; in
+// `workingDirectory` when one is given (exit code 127 when it cannot go there).
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
+                         const std::string& workingDirectory = "");
 
 // In a forked child: becomes `program` with `args`; exits 127 when it cannot.
 [[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
