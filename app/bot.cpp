@@ -40,17 +40,21 @@ bool TapPath(World& world, const char* path) {
 }  // namespace
 
 Json BotSummary::ToJson() const {
-    return Json{{"kills", kills},
-                {"shots", shots},
-                {"killingHits", killingHits},
-                {"damageDealt", damageDealt},
-                {"secondsSurvived", std::round(secondsSurvived * 1000.0) / 1000.0},
-                {"experience", json_detail::ShortestFloat(experience)},
-                {"money", money},
-                {"gold", gold},
-                {"boxes", {boxes[0], boxes[1], boxes[2]}},
-                {"levelAfter", levelAfter},
-                {"finished", finished}};
+    Json summary{{"kills", kills},
+                 {"shots", shots},
+                 {"killingHits", killingHits},
+                 {"damageDealt", damageDealt},
+                 {"secondsSurvived", std::round(secondsSurvived * 1000.0) / 1000.0},
+                 {"experience", json_detail::ShortestFloat(experience)},
+                 {"money", money},
+                 {"gold", gold},
+                 {"boxes", {boxes[0], boxes[1], boxes[2]}},
+                 {"levelAfter", levelAfter},
+                 {"finished", finished},
+                 {"saveFailed", saveFailed}};
+    if (saveFailed) summary["saveError"] = saveError;
+    summary["storeUnreadable"] = storeUnreadable;
+    return summary;
 }
 
 BotGunner::BotGunner(GameSession& s) : session(s) {}
@@ -237,7 +241,12 @@ BotSummary PlayBotBattle(GameSession& session, double limitSec) {
         bot.Think();
         session.Frame();
     }
-    return bot.Summary();
+    BotSummary summary = bot.Summary();
+    const PrefsCommitStatus& saving = session.prefs().CommitStatus();
+    summary.saveFailed = saving.failed;
+    if (saving.failed) summary.saveError = saving.detail;
+    summary.storeUnreadable = saving.readOnly;
+    return summary;
 }
 
 }  // namespace sky

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -36,6 +37,11 @@ struct BotSummary {
     int boxes[3] = {0, 0, 0};
     int levelAfter = 0;
     bool finished = false;  // the battle ended and the bot is back in the menu
+    // The store's last commit when the summary was taken failed: what the
+    // battle paid is not on disk. saveError says why.
+    bool saveFailed = false;
+    std::string saveError;
+    bool storeUnreadable = false;  // the store file could not be read at launch: nothing is saved over it
 
     Json ToJson() const;
 };

@@ -107,7 +107,7 @@ bool GameSession::Start(std::string& error) {
         return false;
     }
 
-    store = std::make_unique<PrefsStore>(gameOptions.dataDir / "prefs.json");
+    store = std::make_unique<PrefsStore>(gameOptions.dataDir / "prefs.json", gameOptions.prefsFileSystem);
     store->Load();
     PlayerPrefs::SetStore(store.get());
 
@@ -158,6 +158,11 @@ Json GameSession::State() const {
     state["frame"] = gameWorld->time().FrameCount();
     state["timeScale"] = gameWorld->time().TimeScale();
     state["lang"] = Localization::langCode();
+    // Whether the player's progress reaches the disk (the banner says the same).
+    const PrefsCommitStatus& saving = store->CommitStatus();
+    state["saveFailed"] = saving.failed;
+    if (saving.failed) state["saveError"] = saving.detail;
+    state["storeUnreadable"] = saving.readOnly;
     const FlyGUI* g = gui();
     if (g && g->myData) {
         state["money"] = g->myData->money;

@@ -36,6 +36,9 @@ struct GameOptions {
     int screenWidthPx = 1280;
     int screenHeightPx = 720;
     bool debugLog = false;  // emit the game's debug lines although the game switches them off
+    // The preference store's file operations; null: the real file system
+    // (tests put one here that fails a chosen step).
+    std::shared_ptr<PrefsFileSystem> prefsFileSystem;
 };
 
 // The data folder used when none is given.

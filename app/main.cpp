@@ -7,6 +7,7 @@
 // then a JSON summary line), or booting to the main menu and printing one
 // JSON line of its state. Both can keep a state file (--state-file) and take
 // a timed series of screenshots (--capture-every, --capture-count).
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,10 @@
 #include "platform/sdl/screenshot.h"
 
 int main(int argc, char** argv) {
+    // Under a file-size limit a write past it would kill the game in the
+    // middle of a commit (and, on a new data folder, at every boot); ignored,
+    // the write fails with EFBIG and the store reports the failed commit.
+    std::signal(SIGXFSZ, SIG_IGN);
     sky::CommandLine commandLine;
     std::string message;
     int exitCode = 0;

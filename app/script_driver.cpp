@@ -86,6 +86,9 @@ void ListTree(const Node& node, Json& list) {
     }
 }
 
+// Every number of a command goes through here (those of `call` through the
+// operations' own reader, which refuses the same): a NaN or an infinity is
+// no number, and a NaN would pass every range check after it.
 bool ParseNumber(const std::string& text, double& out) {
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
@@ -183,7 +186,9 @@ bool ScriptDriver::RunLine(const std::string& line) {
         if (!ParseNumber(words[1], x) || !ParseNumber(words[2], y)) return Error("axis takes two numbers"), true;
         FlyGUI* gui = FlyGUI::init;
         if (!gui) return Error("no aiming control"), true;
-        const glm::vec2 axes(static_cast<float>(x), static_cast<float>(y));
+        // An axis is -1 to 1, as the controls themselves give it; clamped
+        // before it becomes a float, which a huge double would not fit.
+        const glm::vec2 axes(static_cast<float>(std::clamp(x, -1.0, 1.0)), static_cast<float>(std::clamp(y, -1.0, 1.0)));
         if (gui->myJoistic) gui->myJoistic->SetInput(axes);
         if (gui->myTouchPad) gui->myTouchPad->SetInput(axes);
     } else if (command == "records") {

@@ -6,6 +6,7 @@
 //   tap|press|release PATH       click / hold / let go a control
 //   text|value|visible PATH      a label's text / a slider's value or an image's fill / shown or not
 //   call Component.Operation A…  run a named operation; answers {"result": …} when it returns one
+//   axis X Y                     the aiming controls' two axes from now on, each held to [-1, 1]
 //   records                      the four saved records as committed
 //   state                        screen, time, balances, pilot, player aircraft
 //   drag FROM TO                 press on the widget FROM, move the pointer to
@@ -15,7 +16,8 @@
 //
 // Blank lines and lines starting with "#" are skipped. Arguments may be
 // quoted with double quotes. A command that cannot run answers
-// {"error": "..."} and the run goes on.
+// {"error": "..."} and the run goes on; so does one with a number that is
+// NaN, infinite or out of its range.
 //
 // Game time moves only by the driver's own frames, each one fixed step of
 // the session. Headless a frame is the session's; in the window a frame hook

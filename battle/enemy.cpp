@@ -202,6 +202,9 @@ void Enemy::Shoot(ParticleEffect* fx) {
 
 void Enemy::EnemyWin() {
     onPosition = false;
+    // A leaving enemy fires no more (its loop ends at its next step): the
+    // battle it would shoot at is over.
+    attack = false;
     if (myAnim) myAnim->Play(Random::Value() > 0.5f ? "GoOutLeft" : "GoOutRight");
     if (myHp && myHp->node().activeSelf()) world().pools().Return(HpGUI::kPoolId, myHp->node());
     myHp = nullptr;

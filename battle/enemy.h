@@ -14,7 +14,7 @@
 //   |             |                                     | fires on StartAttack until StopAttack           |
 //   | Riding path | lookTOPath                          | carried by a path point: no own motion, no turn |
 //   | Destroyed   | destroyed                           | parts off, death clip, HideModel pending        |
-//   | Leaving     | myHp null, leave clip               | HideModel(5 s) pending                          |
+//   | Leaving     | myHp null, leave clip, not attack   | fires no more; HideModel(5 s) pending           |
 //
 //   Pooled -> Approaching / Riding path : taken, activation step, InitEnemy (battle controller)
 //   Approaching -> On station           : nearer than 1 unit to the point (Update)

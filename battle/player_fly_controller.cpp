@@ -1,6 +1,7 @@
 #include "battle/player_fly_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/enemy.h"
 #include "battle/fly_game_controller.h"
@@ -11,6 +12,7 @@
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/render_data.h"
+#include "platform/saturating.h"
 #include "platform/touch_controls.h"
 #include "platform/world.h"
 #include "progression/aerocraft_window_controller.h"
@@ -104,16 +106,22 @@ void PlayerFly_Controller::AutoPilot(float stepSec) {
 
 void PlayerFly_Controller::Aim(float stepSec) {
     if (destroyed || !myController) return;
+    // The axes are applied per frame, not per second, and frames go on while
+    // the game is paused: paused, the turret holds still.
+    if (Time::TimeScale() <= 0.0f) return;
     const float k = scoped ? 0.3f : 1.0f;
-    // The axes are applied per frame, not per second.
+    // Every control gives [-1, 1]; a value that is not finite (a broken
+    // device or driver) counts as centred, since one NaN would leave the
+    // turret's angles NaN for good.
+    const auto axis = [](float value) { return std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f; };
     if (gun) {
         glm::vec3 euler = gun->LocalEulerAngles();
-        euler.y += myController->Horizontal() * sense * k;
+        euler.y += axis(myController->Horizontal()) * sense * k;
         gun->SetLocalEulerAngles(euler);
     }
     if (weaponTr) {
         glm::vec3 euler = weaponTr->LocalEulerAngles();
-        euler.x = std::clamp(euler.x + k * myController->Vertical() * sense, 0.0f, 45.0f);
+        euler.x = std::clamp(euler.x + k * axis(myController->Vertical()) * sense, 0.0f, 45.0f);
         weaponTr->SetLocalEulerAngles(euler);
     }
     if (weaponMo) {
@@ -182,7 +190,7 @@ void PlayerFly_Controller::Reset() {
 void PlayerFly_Controller::AddKilledEnemy(float _hp) {
     enemyKilledCount += 1.0f;
     enemyDamageDealed += _hp;
-    dealDmgAll += static_cast<int>(_hp);
+    dealDmgAll = SaturatingAdd(dealDmgAll, TruncateToInt(_hp));  // the damage of a long session stops at int's top
     killAll += 1;
     if (FlyGUI::init) FlyGUI::init->EnemyKilled(static_cast<int>(enemyKilledCount));
 }

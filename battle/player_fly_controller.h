@@ -13,15 +13,17 @@
 //
 //   | State      | Entered by            | Behaviour                                       | Left by         |
 //   |------------|-----------------------|-------------------------------------------------|-----------------|
-//   | Menu idle  | wake; Reset           | idle sweep, sky rotation; playerModel shown     | StartGame       |
+//   | Menu idle  | wake; Reset           | idle sweep, sky rotation; playerModel shown;    | StartGame       |
+//   |            |                       | takes no damage                                 |                 |
 //   | Flying     | StartGame             | aiming, firing, reloading, scope; takes damage  | hp reaching 0   |
 //   | Destroyed  | DestroyAirCraft       | death clip; no input; further damage ignored    | Reset           |
 //
 // Within Flying the weapon is Idle, Firing (`shooting`) or Reloading
 // (`reloading`); firing is refused while reloading, and an empty belt turns
-// Firing into Reloading by itself. A reload request stops every timed
-// sequence of the component (firing loop, ammunition and drop sounds); the
-// scope tween and the propeller spins go on.
+// Firing into Reloading by itself. One firing loop runs at a time. A reload
+// request stops every timed sequence of the component (firing loop,
+// ammunition and drop sounds); the scope tween and the propeller spins go on.
+// While the game is paused the turret holds still and no shell leaves.
 //
 // The file is split: player_fly_controller.cpp (wake, first frame, update,
 // battle start and return, skins, counters) and player_weapon.cpp (trigger,
@@ -142,6 +144,7 @@ private:
     void SetAmmoOffset(glm::vec2 offset);
     void ExposeOperations();
 
+    SequenceHandle firingLoop;  // the one firing loop, while it runs
     Tween scopeTween;
     std::vector<class Enemy*> foundEnemies;  // reused by the autopilot's search
 };

@@ -24,7 +24,10 @@ namespace sky {
 void PlayerFly_Controller::StartShoot() {
     if (reloading || destroyed || shooting) return;
     shooting = true;
-    StartSequence(Shooting());
+    // One firing loop at a time: a loop still waiting out its delay after a
+    // release goes on at its own pace instead of a second one starting
+    // beside it, so quick presses never fire faster than a held trigger.
+    if (!world().sequences().IsRunning(firingLoop.id)) firingLoop = StartSequence(Shooting());
     if (shootSound) shootSound->Play();
 }
 
@@ -37,6 +40,12 @@ void PlayerFly_Controller::EndShoot() {
 Sequence PlayerFly_Controller::Shooting() {
     for (;;) {
         if (!shooting) co_return;
+        // Paused (time scale 0), no shell leaves; a trigger held through the
+        // pause fires once the game goes on.
+        if (Time::TimeScale() <= 0.0f) {
+            co_await NextFrame();
+            continue;
+        }
         if (curentShellCount <= 0) {
             StartSequence(Reloading());
             if (shootSound) shootSound->Stop();
@@ -141,6 +150,10 @@ bool PlayerFly_Controller::GetDmg(float _amount) {
     const float taken = std::clamp(_amount - _amount / 100.0f * armor, 0.5f, 100.0f);
     Debug::Logf("After Armor: {}", taken);
     if (destroyed) return true;
+    // Only a running battle can be lost. Back in the menu the hit points are
+    // still at 0 until the next battle: a late enemy shell would otherwise
+    // destroy the aircraft again, reopen the results and pay them twice.
+    if (!gameStarted) return false;
     if (hp > 0.0f) {
         hp -= taken;
         if (FlyGUI::init) FlyGUI::init->UpdateHP(maxHP, hp);

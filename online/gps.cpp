@@ -1,6 +1,10 @@
 #include "online/gps.h"
 
+#include <string>
+
+#include "platform/log.h"
 #include "platform/operations.h"
+#include "platform/saturating.h"
 #include "shell/fly_gui.h"
 
 namespace sky {
@@ -21,7 +25,11 @@ void GPS::AddGold(int count) { AddMoney(count); }
 void GPS::AddMoney(int amount) {
     FlyGUI* gui = FlyGUI::init;
     if (!gui || !gui->myData) return;
-    gui->myData->gold += amount;
+    if (amount <= 0) {
+        Debug::Diagnostic(LogLevel::Warning, "GPS.AddMoney: a credit of " + std::to_string(amount) + " gold is refused");
+        return;
+    }
+    gui->myData->gold = SaturatingAdd(gui->myData->gold, amount);
     gui->SaveGameData();
     gui->UpdateGold();
 }

@@ -4,6 +4,8 @@
 // The game services are not connected on this platform: their operations
 // do nothing. AddGold (through AddMoney, which despite its name adds gold)
 // credits bought gold, saves the game record and refreshes the gold display.
+// A credit never takes gold away: an amount of 0 or less is refused with an
+// engine diagnostic, and the balance stops at the largest int.
 #pragma once
 
 #include <string>

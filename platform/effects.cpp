@@ -1,9 +1,12 @@
 #include "platform/effects.h"
 
 #include "platform/pool.h"
+#include "platform/render_data.h"
 #include "platform/world.h"
 
 namespace sky {
+
+void ParticleEffect::Awake() { variation = NextDrawVariation(world()); }
 
 void ParticleEffect::Play() {
     playing = true;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
 
@@ -37,8 +38,10 @@ public:
     bool IsPlaying() const { return playing; }
     int PlayCount() const { return plays; }
     float TimeSec() const { return timeSec; }
+    std::uint32_t Variation() const { return variation; }  // see NextDrawVariation
 
 protected:
+    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
@@ -47,6 +50,7 @@ private:
     bool playing = false;
     float timeSec = 0.0f;
     int plays = 0;
+    std::uint32_t variation = 0;
 };
 
 class TrailEffect : public Component {

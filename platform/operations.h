@@ -5,15 +5,20 @@
 // Provides: OperationRegistry, which maps a name to a callable that takes the
 // arguments as text, converts them to the operation's parameter types (int,
 // float, double, bool, std::string, long long) and returns the result as JSON
-// (null for void). Components expose their operations with Expose(), usually
-// when they wake; the registry forgets them when the component goes. When two
-// live components expose the same name, the one exposed last answers.
+// (null for void). A number argument must be finite and fit its type; an
+// integer argument is a whole number in range. Components expose their
+// operations with Expose(), usually when they wake; the registry forgets them
+// when the component goes. When two live components expose the same name,
+// the one exposed last answers.
 //
 // Threading: main loop only.
 #pragma once
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,9 +66,12 @@ bool ParseArgument(const std::string& text, T& out) {
         auto result = std::from_chars(text.data(), text.data() + text.size(), out);
         return result.ec == std::errc() && result.ptr == text.data() + text.size();
     } else if constexpr (std::is_floating_point_v<V>) {
+        // A NaN or an infinity is no argument (it would pass every range
+        // check of the operation), nor is a number the type cannot hold.
         char* end = nullptr;
         double value = std::strtod(text.c_str(), &end);
         if (text.empty() || end != text.c_str() + text.size()) return false;
+        if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<V>::max())) return false;
         out = static_cast<V>(value);
         return true;
     } else if constexpr (std::is_same_v<V, std::string>) {

@@ -26,6 +26,12 @@ std::string Quoted(const std::filesystem::path& path) { return "\"" + path.strin
 
 std::string Reason(const std::error_code& ec) { return ec ? ": " + ec.message() : std::string(); }
 
+// The system's words for a failure, or `otherwise` when it gave none (a
+// write that stopped short).
+std::string SystemReason(const std::error_code& ec, const std::string& otherwise) {
+    return ec ? ec.message() : otherwise;
+}
+
 // RFC 3629 UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 // Exactly what the JSON reader accepts, so a string that passes can be
 // written as JSON text and read back unchanged.
@@ -297,6 +303,8 @@ PrefsLoadReport PrefsStore::Load() {
     committed.clear();
     committedText.reset();
     blockedBy.reset();
+    notReadBecause.reset();
+    SetStatus(false, false, "", "");  // a new start: no commit has been tried on what this load finds
 
     // A temporary file is only ever complete once it has been renamed away;
     // one still here is an interrupted commit that never returned true.
@@ -314,11 +322,21 @@ PrefsLoadReport PrefsStore::Load() {
     std::error_code ec;
     std::optional<std::string> text = fs->ReadFile(file, ec);
     if (!text) {
-        if (ec == std::errc::no_such_file_or_directory) {
+        // A path through a file holds no store file either.
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) {
             report.outcome = PrefsLoadOutcome::NoFile;
             return report;
         }
-        MoveAside("it cannot be read" + Reason(ec), &report);
+        // Its bytes were never seen, so nothing says they are not the
+        // player's progress: moving the file aside would hide it behind an
+        // empty store, and a commit over it would lose it.
+        notReadBecause = SystemReason(ec, "the file could not be read");
+        report.outcome = PrefsLoadOutcome::NotRead;
+        report.problem = "it cannot be read: " + *notReadBecause;
+        Debug::Diagnostic(LogLevel::Error, "preference file " + Quoted(file) + " cannot be read (" + *notReadBecause +
+                                               "); it is left as it is, the game runs with an empty store and no "
+                                               "commit will replace the file");
+        SetStatus(false, true, *notReadBecause, "");
         return report;
     }
     Values values;
@@ -422,21 +440,26 @@ std::optional<int> PrefsStore::CommittedInt(std::string_view key) const { return
 std::optional<float> PrefsStore::CommittedFloat(std::string_view key) const { return FindCopy<float>(committed, key); }
 
 bool PrefsStore::Commit() {
-    auto fail = [&](const std::string& failure) {
+    auto fail = [&](const std::string& failure, const std::string& reason) {
         Debug::Diagnostic(LogLevel::Error, "commit of " + Quoted(file) + " failed: " + failure +
                                                "; the file is as it was and the changes are kept for the next commit");
+        SetStatus(true, notReadBecause.has_value(), reason, failure);
         return false;
     };
-    if (blockedBy && !MoveAside(*blockedBy, nullptr)) return fail("an unreadable store file is in the way");
+    if (notReadBecause)
+        return fail("the store file could not be read (" + *notReadBecause + ") and is not replaced", *notReadBecause);
+    if (blockedBy && !MoveAside(*blockedBy, nullptr))
+        return fail("an unreadable store file is in the way", "an unreadable store file is in the way");
 
     std::string text;
     try {
         text = Serialize(live);
     } catch (const StoreJson::exception& e) {
-        return fail(std::string("the values cannot be written as JSON: ") + e.what());
+        return fail(std::string("the values cannot be written as JSON: ") + e.what(), "the values cannot be written");
     }
     std::string failure;
-    if (!Replace(text, failure)) return fail(failure);
+    std::error_code cause;
+    if (!Replace(text, failure, cause)) return fail(failure, SystemReason(cause, "the file could not be written in full"));
 
     std::error_code ec;
     if (!fs->FlushDirectory(file.parent_path(), ec)) {
@@ -444,27 +467,40 @@ bool PrefsStore::Commit() {
         // go back so that a false result always means "the file is as it was".
         failure = "flushing the directory of " + Quoted(file) + " to disk failed" + Reason(ec);
         std::string restoreFailure;
-        if (Restore(restoreFailure)) return fail(failure);
+        if (Restore(restoreFailure)) return fail(failure, SystemReason(ec, failure));
         committed = live;
         committedText = std::move(text);
         Debug::Diagnostic(LogLevel::Error, "commit of " + Quoted(file) + " failed: " + failure +
                                                ", and putting the old file back failed too (" + restoreFailure +
                                                "); the file holds the new store, which may not survive a power loss");
+        SetStatus(true, false, SystemReason(ec, failure), failure);
         return false;
     }
     committed = live;
     committedText = std::move(text);
+    SetStatus(false, false, "", "");
     return true;
 }
 
-bool PrefsStore::Replace(const std::string& text, std::string& failure) {
+void PrefsStore::SetStatus(bool failed, bool readOnly, std::string reason, std::string detail) {
+    if (status.failed == failed && status.readOnly == readOnly && status.reason == reason && status.detail == detail)
+        return;
+    status.failed = failed;
+    status.readOnly = readOnly;
+    status.reason = std::move(reason);
+    status.detail = std::move(detail);
+    ++status.version;
+}
+
+bool PrefsStore::Replace(const std::string& text, std::string& failure, std::error_code& cause) {
     const std::filesystem::path tmp = TemporaryFile();
     const std::filesystem::path dir = file.parent_path();
     auto removeTemporary = [&] {
         std::error_code ignored;
         fs->Remove(tmp, ignored);
     };
-    std::error_code ec;
+    std::error_code& ec = cause;
+    ec.clear();
     if (!dir.empty() && !fs->CreateDirectories(dir, ec)) {
         failure = "cannot create the directory " + Quoted(dir) + Reason(ec);
         return false;
@@ -507,7 +543,8 @@ bool PrefsStore::Replace(const std::string& text, std::string& failure) {
 bool PrefsStore::Restore(std::string& failure) {
     std::error_code ignored;
     if (committedText) {
-        if (!Replace(*committedText, failure)) return false;
+        std::error_code cause;
+        if (!Replace(*committedText, failure, cause)) return false;
     } else {
         std::error_code ec;
         if (!fs->Remove(file, ec) && ec != std::errc::no_such_file_or_directory) {

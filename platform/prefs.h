@@ -20,8 +20,20 @@
 // is and every commit refuses to replace it until it can be moved aside. A
 // "<file>.tmp" left by a crash is removed.
 //
+// A file that exists but cannot be read at all (permission denied, an I/O
+// error) says nothing about its contents, which may be the player's whole
+// progress: it is neither moved nor replaced. The store starts empty and is
+// read-only for the rest of its life: values can still be set and read, but
+// every commit refuses and writes nothing, until a later Load reads the file.
+//
+// Commit status: CommitStatus() tells whether the last commit failed (or was
+// refused) and why, in the system's words, so the game can tell the player
+// while saving fails; a successful commit clears it. Its version changes with
+// every change of the status, so a reader can follow it without comparing
+// texts.
+//
 // The committed view (Committed*) is the store as of the last successful load
-// or commit: what is on disk.
+// or commit: what is on disk (empty while read-only: nothing was read).
 //
 // File format (UTF-8 JSON; keys sorted; exactly one typed member per value):
 //
@@ -54,6 +66,7 @@
 // Threading: main loop only. Commit and Load block on the disk.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,13 +85,25 @@ enum class PrefsLoadOutcome {
     NoFile,       // there was no file: an empty store
     KeptAside,    // the file could not be read as a store and was renamed to keptAsidePath; an empty store
     KeptInPlace,  // as KeptAside, but the rename failed too: the file stays and commits refuse to replace it
+    NotRead,      // the file exists but could not be read (permissions, I/O): left as it is; an empty, read-only store
 };
 
 struct PrefsLoadReport {
     PrefsLoadOutcome outcome = PrefsLoadOutcome::NoFile;
     std::filesystem::path keptAsidePath;  // KeptAside only
-    std::string problem;                  // KeptAside, KeptInPlace: why the file could not be read
+    std::string problem;                  // KeptAside, KeptInPlace, NotRead: why the file could not be read
     bool staleTemporaryRemoved = false;   // a "<file>.tmp" from an interrupted commit was removed
+};
+
+// How saving goes, for the player to be told.
+struct PrefsCommitStatus {
+    bool failed = false;    // the last commit did not put the store on disk (or refused to)
+    bool readOnly = false;  // the file could not be read at load: no commit will replace it
+    // failed: the system's reason ("No space left on device"), or the refusal
+    // when there is no system error; readOnly: why the file could not be read.
+    std::string reason;
+    std::string detail;  // failed: the failing step and file, as the diagnostic says it
+    std::uint64_t version = 0;  // changes whenever any field above changes
 };
 
 class PrefsStore {
@@ -105,6 +130,7 @@ public:
     // on disk.
     bool Commit();
     bool HasUncommittedChanges() const;
+    const PrefsCommitStatus& CommitStatus() const { return status; }
 
     // The value as of the last successful load or commit, when set with this type.
     std::optional<std::string> CommittedString(std::string_view key) const;
@@ -123,11 +149,14 @@ private:
     // `problem` is a copy: it may come from blockedBy, which this clears.
     bool MoveAside(std::string problem, PrefsLoadReport* report);
     // Puts `text` at the store file through the temporary file. On failure
-    // the store file is as it was and `failure` names the step and reason.
-    bool Replace(const std::string& text, std::string& failure);
+    // the store file is as it was, `failure` names the step and reason and
+    // `cause` holds the system's error (empty for a write that stopped short).
+    bool Replace(const std::string& text, std::string& failure, std::error_code& cause);
     // After a failed directory flush: the old bytes back, or no file if there
     // was none. False if the new file stays.
     bool Restore(std::string& failure);
+    // Records the outcome of a commit (or of a load, for readOnly) in `status`.
+    void SetStatus(bool failed, bool readOnly, std::string reason, std::string detail);
 
     std::filesystem::path file;
     std::shared_ptr<PrefsFileSystem> fs;
@@ -139,6 +168,10 @@ private:
     // An unreadable store file could not be moved aside: commits must not
     // replace it. Holds why it was unreadable.
     std::optional<std::string> blockedBy;
+    // The file exists but could not be read: commits must not replace it.
+    // Holds the system's reason.
+    std::optional<std::string> notReadBecause;
+    PrefsCommitStatus status;
 };
 
 // The facade game code uses. With no store set, reads return the default and

@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/world.h"
+
 namespace sky {
+namespace {
+struct DrawVariations {
+    std::uint32_t next = 0;
+};
+}  // namespace
+
+std::uint32_t NextDrawVariation(World& world) { return world.Service<DrawVariations>().next++; }
+
+void MeshRenderer::Awake() { variation = NextDrawVariation(world()); }
 
 void Material::SetFloat(std::string_view property, float value) {
     Property* free = nullptr;

@@ -7,6 +7,11 @@
 //   MeshRenderer: a mesh by content name with its own material (an
 //     instance: changing it changes this renderer only). `visible` hides the
 //     mesh without deactivating the node.
+//   NextDrawVariation: numbers that tell apart objects drawn alike (which
+//     puff of a cloud texture a cloud shows, how an effect's particles
+//     scatter), given in the order the objects wake. A run of the game is
+//     the same pictures every time, which numbers taken from the objects'
+//     addresses would not give.
 //   The sky material lives in RenderSettings (engine_settings.h) by name; its
 //     rotation is EngineSettings::skyRotationDeg.
 //
@@ -14,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
 #include <string_view>
@@ -45,6 +51,12 @@ public:
     std::string mesh;  // content name
     Material material;
     bool visible = true;
+    std::uint32_t variation = 0;  // from NextDrawVariation when it wakes
+
+protected:
+    void Awake() override;
 };
+
+std::uint32_t NextDrawVariation(World& world);
 
 }  // namespace sky

@@ -1,12 +1,17 @@
 #include "platform/touch_controls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui.h"
 
 namespace sky {
 
 void TouchStick::SetInput(glm::vec2 axes) {
+    // A value that is no number reads as the control at rest: a NaN would
+    // pass the clamp and turn whatever it steers into NaN for good.
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(axes[i])) axes[i] = 0.0f;
     input = glm::clamp(axes, glm::vec2(-1.0f), glm::vec2(1.0f));
 }
 

@@ -4,7 +4,8 @@
 // Provides:
 //   TouchStick: the common face the game reads, Horizontal() and Vertical().
 //     SetInput fixes the values from outside (the script driver's `axis`,
-//     the bot, a gamepad); ClearInput hands them back to the pointer.
+//     the bot, a gamepad), clamped to [-1, 1], a non-finite value as 0;
+//     ClearInput hands them back to the pointer.
 //   Joystick: the knob's offset from the control's centre over its radius,
 //     both axes in [-1, 1] and the pair inside the unit circle; 0 when
 //     released.

@@ -1,6 +1,7 @@
 #include "progression/end_game_menu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "meta/localization.h"
@@ -9,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 #include "platform/random.h"
+#include "platform/saturating.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "shell/fly_gui.h"
@@ -27,8 +29,24 @@ void EndGameMenu::Start() {
     node().SetActive(false);
 }
 
+namespace {
+
+// A battle counter is a count: one that is not a finite number of at least 0
+// (it cannot come from a battle) counts as 0, so no formula below turns it
+// into a negative payout or a NaN.
+float Counter(float value) { return std::isfinite(value) && value > 0.0f ? value : 0.0f; }
+
+// The experience a level needs, wide enough for any level held in memory.
+long long LevelCost(int level) { return static_cast<long long>(level) * 100; }
+
+}  // namespace
+
 void EndGameMenu::Activate(float _kill, float _dmgD, float _sCount, float _hCount) {
     payout = Payout{};
+    _kill = Counter(_kill);
+    _dmgD = Counter(_dmgD);
+    _sCount = Counter(_sCount);
+    _hCount = Counter(_hCount);
     // Without a shot the ratios have no value: they count as 0.
     const float perShot = _sCount > 0.0f ? _dmgD / _sCount : 0.0f;
     const float hitRatio = _sCount > 0.0f ? _hCount / _sCount : 0.0f;
@@ -37,7 +55,7 @@ void EndGameMenu::Activate(float _kill, float _dmgD, float _sCount, float _hCoun
     const float exp = hitRatio * ((koeffecient * 50.0f) * _kill);
     Debug::Logf("koeffecient{} expAdd: {} shootCount = {}\n HitCount = {}", koeffecient, exp, _sCount, _hCount);
     StartSequence(AnimatePanel(exp, _kill, hitRatio * 100.0f));
-    if (Game_Services::init) Game_Services::init->PostScore(static_cast<int>(_kill));
+    if (Game_Services::init) Game_Services::init->PostScore(TruncateToInt(_kill));
 }
 
 Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
@@ -48,12 +66,16 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
     const int oldExp = pilot.playerExpirience;
     const int oldLevel = pilot.playerLevel;
 
-    pilot.playerExpirience += static_cast<int>(_exp);
+    // A huge battle (or a huge balance) stops at the largest int: nothing
+    // here wraps into a negative balance that would then be saved.
+    pilot.playerExpirience = SaturatingAdd(pilot.playerExpirience, TruncateToInt(_exp));
     int levelsGained = 0;
     // Leaving level L costs L x 100; the rest is carried into the next level.
-    while (pilot.playerExpirience >= pilot.playerLevel * 100) {
+    // The top level keeps what it earns.
+    while (pilot.playerLevel >= 1 && pilot.playerLevel < kMaxPlayerLevel &&
+           pilot.playerExpirience >= pilot.playerLevel * 100) {
         pilot.playerExpirience -= pilot.playerLevel * 100;
-        pilot.playerFreePoints += pilot.playerLevel / 10 + 1;
+        pilot.playerFreePoints = SaturatingAdd(pilot.playerFreePoints, pilot.playerLevel / 10 + 1);
         if (gui->playerDot) gui->playerDot->SetActive(true);
         pilot.playerLevel += 1;
         if (playerAvaBorder) playerAvaBorder->sprite = gui->getPlayerLevelIconByID(std::min(pilot.playerLevel / 5, 6));
@@ -63,8 +85,9 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
     payout.levelsGained = levelsGained;
     gui->SavePlayers(0);
 
-    const float newFraction = static_cast<float>(pilot.playerExpirience) / static_cast<float>(pilot.playerLevel * 100);
-    const float oldFraction = static_cast<float>(oldExp) / static_cast<float>(std::max(oldLevel, 1) * 100);
+    const float newFraction =
+        static_cast<float>(pilot.playerExpirience) / static_cast<float>(LevelCost(std::max(pilot.playerLevel, 1)));
+    const float oldFraction = static_cast<float>(oldExp) / static_cast<float>(LevelCost(std::max(oldLevel, 1)));
     StartSequence(LineMove(levelsGained, newFraction, oldFraction, pilot.playerExpirience));
 
     if (playerAvatar) playerAvatar->sprite = gui->getPlayerAvatarByID(pilot.playerAvatar);
@@ -73,7 +96,7 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
         playerName->SetText(pilot.playerName + " " + Localization::getLocalizedString("level") + " - " +
                             std::to_string(pilot.playerLevel));
     if (playerExpName)
-        playerExpName->SetText(std::to_string(pilot.playerExpirience) + " / " + std::to_string(pilot.playerLevel * 100));
+        playerExpName->SetText(std::to_string(pilot.playerExpirience) + " / " + std::to_string(LevelCost(pilot.playerLevel)));
 
     if (myEnemyes.size() > 0 && myEnemyes[0]) myEnemyes[0]->PushInfo(FormatNumber(_kC, "0"));
     co_await Wait(0.3f);
@@ -110,7 +133,7 @@ void EndGameMenu::UpdateUI() {
     FlyGUI* gui = FlyGUI::init;
     if (!playerExpName || !gui || gui->myPlayers.empty()) return;
     const int level = gui->myPlayers.front()->playerLevel;
-    playerExpName->SetText(FormatNumber(fakeExp, "0") + " / " + FormatNumber(level * 100, "0"));
+    playerExpName->SetText(FormatNumber(fakeExp, "0") + " / " + FormatNumber(static_cast<double>(LevelCost(level)), "0"));
 }
 
 Sequence EndGameMenu::BoxesEndGame(float _exp) {
@@ -121,32 +144,32 @@ Sequence EndGameMenu::BoxesEndGame(float _exp) {
     Game_Data& data = *gui->myData;
 
     const int moneyFactor = Random::Range(100, 200);
-    const int m = static_cast<int>(Random::Range(100.0f, killCount * static_cast<float>(moneyFactor)));
+    const int m = TruncateToInt(Random::Range(100.0f, killCount * static_cast<float>(moneyFactor)));
     rewards.push_back(m);
-    data.money += m;
+    data.money = SaturatingAdd(data.money, m);
     Debug::Logf("Add Money: {}", m);
 
     const float goldFactor = Random::Range(0.0f, 1.0f);
-    const int g = static_cast<int>(Random::Range(1.0f, killCount * goldFactor));
+    const int g = TruncateToInt(Random::Range(1.0f, killCount * goldFactor));
     rewards.push_back(g);
-    data.gold += g;
+    data.gold = SaturatingAdd(data.gold, g);
     Debug::Logf("Add Gold: {}", g);
 
-    const int s = std::clamp(static_cast<int>(Random::Range(1.0f, _exp * 0.002f)), 1, 5);
+    const int s = std::clamp(TruncateToInt(Random::Range(1.0f, _exp * 0.002f)), 1, 5);
     rewards.push_back(s);
-    data.myBoxes[0] += s;
+    data.myBoxes[0] = SaturatingAdd(data.myBoxes[0], s);
     Debug::Logf("Add Small Bosex: {}", s);
     if (gui->warehouseDot) gui->warehouseDot->SetActive(true);
     if (_exp >= 2000.0f) {
-        const int d = std::clamp(static_cast<int>(Random::Range(1.0f, _exp * 0.0002f)), 1, 3);
+        const int d = std::clamp(TruncateToInt(Random::Range(1.0f, _exp * 0.0002f)), 1, 3);
         rewards.push_back(d);
-        data.myBoxes[1] += d;
+        data.myBoxes[1] = SaturatingAdd(data.myBoxes[1], d);
         Debug::Logf("Add Med Bosex: {}", d);
     }
     if (_exp >= 10000.0f) {
-        const int b = std::clamp(static_cast<int>(Random::Range(1.0f, _exp * 0.00002f)), 1, 2);
+        const int b = std::clamp(TruncateToInt(Random::Range(1.0f, _exp * 0.00002f)), 1, 2);
         rewards.push_back(b);
-        data.myBoxes[2] += b;
+        data.myBoxes[2] = SaturatingAdd(data.myBoxes[2], b);
         Debug::Logf("Add Big Bosex: {}", b);
     }
     payout.money = m;

@@ -19,6 +19,7 @@
 #include "scene/battle_builder.h"
 #include "scene/widgets.h"
 #include "shell/fly_gui.h"
+#include "shell/save_notice.h"
 
 namespace sky {
 namespace {
@@ -304,6 +305,22 @@ void BuildDamageNumbers(World& world, Node& canvas, const GameContent& content) 
                            kDmgNumberPrewarm);
 }
 
+// The banner that says saving fails: over every screen, in the strip along
+// the bottom edge that no screen's controls use, hidden while commits
+// succeed. It lets taps through to whatever lies beneath.
+void BuildSaveNotice(Node& canvas) {
+    Image& banner = MakeImage(canvas, "saveNotice", Anchor::At(0.5f, 0.0f), {0.0f, 25.0f}, {1000.0f, 46.0f},
+                              glm::vec4(kDanger.r, kDanger.g, kDanger.b, 0.9f));
+    banner.raycastTarget = false;
+    Label& text = MakeLabel(banner.node(), "text", Anchor::Fill(), {0, 0}, {-20.0f, -4.0f}, 28.0f);
+    text.bestFit = true;  // the system's reason may be long
+    text.minFontSize = 18.0f;
+    auto& notice = canvas.AddComponent<SaveNotice>();
+    notice.banner = &banner.node();
+    notice.text = &text;
+    banner.node().SetActive(false);
+}
+
 void BuildServices(World& world, FlyGUI& gui) {
     Node& services = world.Root().CreateChild("Services");
     gui.rateApp = &services.CreateChild("rateApp").AddComponent<RateApp>();
@@ -331,6 +348,7 @@ void BuildScene(World& world, const GameContent& content) {
     BuildWindows(gui, canvas, content);
     BuildDamageNumbers(world, canvas, content);
     BuildLoadingPanel(gui, canvas);
+    BuildSaveNotice(canvas);
     BuildBattle(world, content, gui);
     BuildServices(world, gui);
 }

@@ -1,6 +1,7 @@
 #include "shell/fly_gui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ads/ads_controller.h"
 #include "battle/player_fly_controller.h"
@@ -14,6 +15,7 @@
 #include "platform/operations.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
+#include "platform/saturating.h"
 #include "platform/touch_controls.h"
 #include "platform/ui.h"
 #include "progression/end_game_menu.h"
@@ -97,6 +99,9 @@ void FlyGUI::UpdateGold() {
 std::string FlyGUI::GetSuffixValue(int value) { return GetSuffixValue(static_cast<double>(value)); }
 
 std::string FlyGUI::GetSuffixValue(double value) {
+    // No balance is NaN or infinite; should one reach a display it reads 0
+    // (dividing an infinity by 1000 would never end).
+    if (!std::isfinite(value)) return "0";
     if (value < 1000.0) return FormatNumber(value, "0");
     int divisions = 0;
     while (value >= 1000.0) {
@@ -115,7 +120,7 @@ void FlyGUI::SwitchToGame(bool _value) {
     if (mainMenu) mainMenu->SetActive(!_value);
     // Counted on every switch, with either argument; saved with the next
     // settings save.
-    if (mySettings) mySettings->playedGames += 1;
+    if (mySettings) mySettings->playedGames = SaturatingAdd(mySettings->playedGames, 1);
     if (_value) {
         const int conn = PlayerPrefs::GetInt("conn", 0);
         if (myJoistic) myJoistic->node().SetActive(conn == 0);
@@ -145,6 +150,9 @@ void FlyGUI::MainMenuActivate() {
     if (gameMenu) gameMenu->SetActive(false);
     if (mainMenu) mainMenu->SetActive(true);
     if (endGameWindow) endGameWindow->node().SetActive(false);
+    // The results paid into the records: the menu's balances count up to them.
+    UpdateMoney();
+    UpdateGold();
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->Reset();
     if (Mission_Btn_Controller::init) Mission_Btn_Controller::init->UpdateSingle();
     if (mySettings && !mySettings->rated && mySettings->playedGames > 4) {
@@ -163,13 +171,14 @@ void FlyGUI::AddBox(int size) {
         Debug::Diagnostic(LogLevel::Warning, "AddBox: no box kind " + std::to_string(size));
         return;
     }
-    myData->myBoxes[static_cast<size_t>(size)] += 1;
+    int& boxes = myData->myBoxes[static_cast<size_t>(size)];
+    boxes = SaturatingAdd(boxes, 1);
     SaveGameData();
 }
 
 void FlyGUI::Share() {
     if (!myData) return;
-    myData->gold += 2;
+    myData->gold = SaturatingAdd(myData->gold, 2);
     SaveGameData();
 }
 

@@ -3,13 +3,18 @@
 // A key is present when the text stored under it is not empty. A present
 // text that is not a readable record of its kind is never lost: it is kept in
 // the store under "<key>.unreadable-<n>" (the first free n) before the new
-// record takes the key, and an engine diagnostic says so.
+// record takes the key, and an engine diagnostic says so. A readable record
+// with numbers outside their ranges is loaded with them clamped (records.h).
+#include <algorithm>
+
 #include "meta/localization.h"
 #include "platform/device.h"
 #include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "platform/saturating.h"
 #include "shell/fly_gui.h"
+#include "shell/save_notice.h"
 #include "battle/player_fly_controller.h"
 
 namespace sky {
@@ -20,6 +25,13 @@ constexpr const char* kSettingsKey = "settings";
 constexpr const char* kMissionsKey = "missions";
 
 std::string PlayerKey(int index) { return "player_" + std::to_string(index); }
+
+// A failed commit keeps the changes for the next save; the player is told at
+// once that they are not on disk.
+void Commit() {
+    PlayerPrefs::Save();
+    SaveNotice::Follow();
+}
 
 }  // namespace
 
@@ -39,19 +51,19 @@ void FlyGUI::KeepAside(const std::string& key, const std::string& text, const st
 void FlyGUI::SaveGameData() {
     if (!myData) return;
     PlayerPrefs::SetString(kGameDataKey, ToJsonText(*myData));
-    PlayerPrefs::Save();
+    Commit();
 }
 
 void FlyGUI::SaveSettings() {
     if (!mySettings) return;
     PlayerPrefs::SetString(kSettingsKey, ToJsonText(*mySettings));
-    PlayerPrefs::Save();
+    Commit();
 }
 
 void FlyGUI::SaveMissions() {
     if (!myMissions) return;
     PlayerPrefs::SetString(kMissionsKey, ToJsonText(*myMissions));
-    PlayerPrefs::Save();
+    Commit();
 }
 
 void FlyGUI::SavePlayers(int _id) {
@@ -61,7 +73,7 @@ void FlyGUI::SavePlayers(int _id) {
     }
     PlayerPrefs::SetString(PlayerKey(_id), ToJsonText(*myPlayers[static_cast<size_t>(_id)]));
     Debug::Logf("Save Player N: {}", _id);
-    PlayerPrefs::Save();
+    Commit();
 }
 
 // ---------------------------------------------------------------- game record
@@ -167,22 +179,25 @@ void FlyGUI::PushDataTOCheck(float killPerGame, int killAll, float dmgPerGame, i
                              int kByEngine, int kAces) {
     if (!myMissions) return;
     using Type = Quest::TypeQuest;
-    const int perGameKills = static_cast<int>(killPerGame);  // truncated toward zero
-    const int perGameDamage = static_cast<int>(dmgPerGame);
+    // Truncated toward zero, held at int's range (NaN counts 0); progress
+    // is never below 0.
+    auto count = [](int value) { return std::max(value, 0); };
+    const int perGameKills = count(TruncateToInt(killPerGame));
+    const int perGameDamage = count(TruncateToInt(dmgPerGame));
     for (Quest& quest : myMissions->myQuests) {
         if (!quest.active) continue;
         // Progress follows the counters (assignment, not addition); a bomber
         // quest, or a type outside the list, keeps its progress.
         switch (quest.myQType) {
             case Type::killaAeroplansPerGame: quest.progress = perGameKills; break;
-            case Type::killAeroplansAll: quest.progress = killAll; break;
-            case Type::killElitAeroplans: quest.progress = kAces; break;
+            case Type::killAeroplansAll: quest.progress = count(killAll); break;
+            case Type::killElitAeroplans: quest.progress = count(kAces); break;
             case Type::killBomber: break;
-            case Type::killAeroplansByWings: quest.progress = kByWing; break;
-            case Type::killAeroplansByEngine: quest.progress = kByEngine; break;
+            case Type::killAeroplansByWings: quest.progress = count(kByWing); break;
+            case Type::killAeroplansByEngine: quest.progress = count(kByEngine); break;
             case Type::delaDmgPerGame: quest.progress = perGameDamage; break;
-            case Type::delaDamage: quest.progress = dmgAll; break;
-            case Type::playGame: quest.progress = gPlayed; break;
+            case Type::delaDamage: quest.progress = count(dmgAll); break;
+            case Type::playGame: quest.progress = count(gPlayed); break;
         }
     }
     SaveMissions();

@@ -8,6 +8,13 @@
 // are brought back to their size after reading, so an index by item id, box
 // kind, skill or slot is always in range: missing entries take the
 // new-record value, entries beyond the size are dropped.
+//
+// Every number has a valid range, given beside its field. Reading clamps a
+// value outside it to the nearest end and writes an engine diagnostic naming
+// the record, the field and both values; the record is still loaded, so a
+// damaged or edited value costs the player that value, not the record.
+// Balances and counters saturate at their limits when they grow
+// (platform/saturating.h), so the game itself never writes a value outside.
 #pragma once
 
 #include <string>
@@ -24,23 +31,37 @@ inline constexpr int kBoxKindCount = 3;      // 0 small, 1 medium, 2 big
 inline constexpr int kSkillCount = 7;
 inline constexpr int kQuestSlotCount = 5;
 
+// Pilot levels: leaving level L costs L x 100 experience, which must fit an
+// int with room to spare; no player comes near the top.
+inline constexpr int kMaxPlayerLevel = 10000;
+inline constexpr int kMaxSkillValue = 100;  // skills are percentages
+// A daily calendar has at most a year of cells; a day number is a day of the
+// year (server clock) or day of month x month (device clock), at most 31 x 12.
+inline constexpr int kMaxDaysPlay = 366;
+inline constexpr int kMaxDayNumber = 372;
+inline constexpr int kMaxYear = 9999;
+// The aiming sensitivity, degrees per frame at full deflection: the range the
+// aircraft's content accepts.
+inline constexpr float kMinSense = 0.01f;
+inline constexpr float kMaxSense = 100.0f;
+
 // Item states in Game_Data::myItems.
 inline constexpr int kItemNotOwned = 0;
 inline constexpr int kItemOwned = 1;
 inline constexpr int kItemEquipped = 2;
 
 struct Game_Data {
-    int money = 100;
-    int gold = 10;
-    int destroyedEnemy = 0;
-    int playersCount = 1;
-    int playerSelected = 0;
-    std::vector<int> myItems = std::vector<int>(kItemCount, 0);
-    std::vector<int> myBoxes = {3, 1, 0};
-    int selectedMap = 0;
-    int daysPlay = 0;
-    int lastYear = 0;
-    int lastDay = 0;
+    int money = 100;                                              // >= 0
+    int gold = 10;                                                // >= 0
+    int destroyedEnemy = 0;                                       // >= 0
+    int playersCount = 1;                                         // >= 1
+    int playerSelected = 0;                                       // >= 0; callers check it against the pilots
+    std::vector<int> myItems = std::vector<int>(kItemCount, 0);   // each kItemNotOwned to kItemEquipped
+    std::vector<int> myBoxes = {3, 1, 0};                         // each >= 0
+    int selectedMap = 0;                                          // >= 0; an index past the maps shows the first
+    int daysPlay = 0;                                             // 0 to kMaxDaysPlay
+    int lastYear = 0;                                             // 0 to kMaxYear
+    int lastDay = 0;                                              // 0 to kMaxDayNumber
 
     void Normalize();
     static constexpr auto Fields() {
@@ -60,11 +81,11 @@ struct Game_Data {
 
 struct PlayerData {
     std::string playerName = "Player";
-    int playerAvatar = 0;
-    int playerLevel = 1;
-    int playerExpirience = 0;  // experience inside the current level; leaving level L costs L * 100
-    int playerFreePoints = 0;
-    std::vector<int> myStats = std::vector<int>(kSkillCount, 0);  // skill values 0 to 100
+    int playerAvatar = 0;      // >= 0; an index past the pictures shows the last
+    int playerLevel = 1;       // 1 to kMaxPlayerLevel
+    int playerExpirience = 0;  // >= 0; experience inside the current level; leaving level L costs L * 100
+    int playerFreePoints = 0;  // >= 0
+    std::vector<int> myStats = std::vector<int>(kSkillCount, 0);  // skill values 0 to kMaxSkillValue
 
     void Normalize();
     static constexpr auto Fields() {
@@ -78,15 +99,16 @@ struct PlayerData {
 };
 
 struct Settings {
-    int graphicQuality = 1;  // rendering quality level index
+    int graphicQuality = 1;  // rendering quality level index, 0 to QualitySettings::kLevelCount - 1
     float volume = 0.5f;     // master volume, 0 to 1
     bool music = true;
     bool push = true;
-    float sense = 1.2f;  // aiming sensitivity of the gun turret
+    float sense = 1.2f;  // aiming sensitivity of the gun turret, kMinSense to kMaxSense
     bool rated = false;
-    int playedGames = 0;
+    int playedGames = 0;  // >= 0
     std::string lang = "ru";  // replaced at creation by the device language's code
 
+    void Normalize();
     static constexpr auto Fields() {
         return std::tuple{JsonField{"graphicQuality", &Settings::graphicQuality},
                           JsonField{"volume", &Settings::volume},
@@ -113,10 +135,10 @@ struct Quest {
     };
 
     bool active = false;
-    TypeQuest myQType = TypeQuest::killaAeroplansPerGame;
-    int count = 0;     // target value
-    int progress = 0;  // value reached
-    int reward = 0;    // gold paid on finishing
+    TypeQuest myQType = TypeQuest::killaAeroplansPerGame;  // one of the values above
+    int count = 0;     // target value, >= 0
+    int progress = 0;  // value reached, >= 0
+    int reward = 0;    // gold paid on finishing, >= 0
 
     static constexpr auto Fields() {
         return std::tuple{JsonField{"active", &Quest::active}, JsonField{"myQType", &Quest::myQType},
@@ -126,7 +148,7 @@ struct Quest {
 };
 
 struct Missions {
-    std::vector<Quest> myQuests = std::vector<Quest>(kQuestSlotCount);
+    std::vector<Quest> myQuests = std::vector<Quest>(kQuestSlotCount);  // each quest's ranges are checked here
 
     void Normalize();
     static constexpr auto Fields() { return std::tuple{JsonField{"myQuests", &Missions::myQuests}}; }

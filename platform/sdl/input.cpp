@@ -1,6 +1,8 @@
 #include "platform/sdl/input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 #include "platform/device.h"
 #include "platform/log.h"
@@ -9,6 +11,13 @@
 
 namespace sky {
 namespace {
+
+// The floats a touch screen, a wheel or a sensor reports come from drivers
+// we do not control: a NaN or an infinity among them would reach the aiming
+// axes and the camera and stay there, so such an event counts as none.
+bool Finite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
 
 float StickValue(Sint16 raw) { return std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f); }
 
@@ -126,12 +135,14 @@ void DesktopInput::Handle(const SDL_Event& event) {
             break;
         case SDL_MOUSEWHEEL: {
             if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+            if (!Finite({event.wheel.preciseX, event.wheel.preciseY})) break;
             glm::vec2 steps(event.wheel.preciseX, event.wheel.preciseY);
             if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
             events.Wheel(mousePx, steps);
             break;
         }
         case SDL_FINGERDOWN: {
+            if (!Finite({event.tfinger.x, event.tfinger.y})) break;
             const glm::vec2 px(event.tfinger.x * static_cast<float>(drawableSizePx.x),
                                (1.0f - event.tfinger.y) * static_cast<float>(drawableSizePx.y));
             PressPointer(FingerPointer(event.tfinger.fingerId, true), px);
@@ -139,7 +150,7 @@ void DesktopInput::Handle(const SDL_Event& event) {
         }
         case SDL_FINGERMOTION: {
             const int pointer = FingerPointer(event.tfinger.fingerId, false);
-            if (pointer < 0) break;
+            if (pointer < 0 || !Finite({event.tfinger.x, event.tfinger.y, event.tfinger.dx, event.tfinger.dy})) break;
             const glm::vec2 px(event.tfinger.x * static_cast<float>(drawableSizePx.x),
                                (1.0f - event.tfinger.y) * static_cast<float>(drawableSizePx.y));
             if (viewAimPointer == pointer)
@@ -322,7 +333,8 @@ void DesktopInput::Update() {
     if (devicesOpen) {
         Device::SetHasGyroscope(gyro != nullptr);
         float rate[3] = {0.0f, 0.0f, 0.0f};
-        if (gyro && SDL_SensorGetData(gyro, rate, 3) == 0) Device::SetGyroRotationRate(glm::vec3(rate[0], rate[1], rate[2]));
+        if (gyro && SDL_SensorGetData(gyro, rate, 3) == 0 && Finite({rate[0], rate[1], rate[2]}))
+            Device::SetGyroRotationRate(glm::vec3(rate[0], rate[1], rate[2]));
     }
 }
 

@@ -45,10 +45,8 @@ glm::vec3 UnitVector(float a, float b) {
 
 }  // namespace
 
-std::uint32_t EffectSeed(const void* effectObject, int playCount) {
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(effectObject));
-    return Mix32(static_cast<std::uint32_t>(address) ^ Mix32(static_cast<std::uint32_t>(address >> 32)) ^
-                 Mix32(static_cast<std::uint32_t>(playCount) + 0x51ed27u));
+std::uint32_t EffectSeed(std::uint32_t variation, int playCount) {
+    return Mix32(Mix32(variation + 0x2545f491u) ^ Mix32(static_cast<std::uint32_t>(playCount) + 0x51ed27u));
 }
 
 int ParticleCount(const EffectDefinition& definition, int qualityLevel) {

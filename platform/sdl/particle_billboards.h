@@ -5,8 +5,9 @@
 // Provides:
 //   ParticleEmitter: where an effect plays (its node's world position and
 //     axes), its play time and a seed that is stable for the effect object
-//     (EffectSeed of its address and play count: each play looks different,
-//     the same play looks the same every frame it is drawn).
+//     (EffectSeed of its draw variation and play count: each play looks
+//     different, the same play looks the same every frame it is drawn, and
+//     every run of the game the same).
 //   EmitParticles: appends the billboards alive at the emitter's time. A
 //     looping effect keeps `count` particles in flight, each reborn every
 //     lifeSec; a one-shot effect emits its particles once near its start.
@@ -44,7 +45,7 @@ struct Billboard {
     bool additive = true;       // light added (flash, sparks, fire) or blended over (smoke)
 };
 
-std::uint32_t EffectSeed(const void* effectObject, int playCount);
+std::uint32_t EffectSeed(std::uint32_t variation, int playCount);
 int ParticleCount(const EffectDefinition& definition, int qualityLevel);
 void EmitParticles(const EffectDefinition& definition, const ParticleEmitter& emitter, int count,
                    std::vector<Billboard>& out);

@@ -83,8 +83,8 @@ struct Frustum {
     }
 };
 
-std::uint32_t AddressHash(const void* p) {
-    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+std::uint32_t VariationHash(std::uint32_t variation) {
+    auto h = static_cast<std::uint64_t>(variation) + 0x9e3779b97f4a7c15ull;
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
@@ -257,7 +257,7 @@ void SceneRenderer::Impl::AddRenderer(const MeshRenderer& renderer, const glm::m
         const CloudDefinition& cloud = content.Cloud(material.name);
         clouds.push_back({glm::vec3(model[3]), {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1]))},
                           cloud.color * material.color, textures.Get(cloud.texture).id,
-                          static_cast<int>(AddressHash(&renderer) % kPuffVariants), 0.0f});
+                          static_cast<int>(VariationHash(renderer.variation) % kPuffVariants), 0.0f});
         return;
     }
     MeshItem item;
@@ -359,7 +359,7 @@ void SceneRenderer::Impl::BuildParticles(int qualityLevel, const glm::vec3& eye,
         emitter.forward = item.forward;
         emitter.timeSec = effect.TimeSec();
         emitter.looping = effect.looping;
-        emitter.seed = EffectSeed(&effect, effect.PlayCount());
+        emitter.seed = EffectSeed(effect.Variation(), effect.PlayCount());
         EmitParticles(definition, emitter, ParticleCount(definition, qualityLevel), billboards);
     }
     stats.particles += static_cast<int>(billboards.size());

@@ -246,6 +246,19 @@ TEST_F(EnemyTest, ALeavingEnemyIsBackInItsPoolFiveSecondsLaterAndReturnsItsLineO
     EXPECT_FALSE(dying.node().activeSelf());
 }
 
+TEST_F(EnemyTest, ALeavingEnemyFiresNoMore) {
+    Enemy& enemy = TakeEnemy(100, {0, 20, 60});
+    WorldCanvas_Controller::init->Reset();  // the markers' pass would decide for it
+    Frame();
+    enemy.shootDelay = 0.5f;
+    enemy.StartAttack();
+    ASSERT_EQ(enemy.gunFX->PlayCount(), 1);
+    enemy.EnemyWin();
+    EXPECT_FALSE(enemy.attack);
+    Advance(4.0);
+    EXPECT_EQ(enemy.gunFX->PlayCount(), 1) << "no shot while it leaves";
+}
+
 TEST_F(EnemyTest, DamageOverTimeMakesFiveToFifteenTicksOfATwentieth) {
     std::set<int> tickCounts;
     for (int round = 0; round < 12; ++round) {

@@ -2,6 +2,9 @@
 // the scope, the killing hit, the counters across battles, the menu idle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine_settings.h"
@@ -157,6 +160,89 @@ TEST_F(PlayerAircraftTest, TheFireControlFiresWhileHeld) {
     EXPECT_EQ(sounds.CountOf("gun_loop", AudioEvent::Kind::Stop), 1);
 }
 
+TEST_F(PlayerAircraftTest, QuickPressesOfTheFireControlKeepOneFiringLoopAtItsRate) {
+    StartHeldBattle();
+    const double delay = player().shootDelay;
+    Node& fire = NodeAt("Canvas/gameMenu/fireBtn");
+    std::string error;
+    // Pressed again within one delay, then held for two seconds.
+    ASSERT_TRUE(Press(fire, error)) << error;
+    Frame();
+    Release(fire, error);
+    Press(fire, error);
+    Advance(2.0);
+    Release(fire, error);
+    EXPECT_NEAR(player().shootCount, 1.0 + 2.0 / delay, 1.0) << "one loop, not two";
+
+    // Tapped on every other frame for two seconds: never faster than held.
+    Advance(1.0);
+    const float before = player().shootCount;
+    for (int i = 0; i < 60; ++i) {
+        Press(fire, error);
+        Frame();
+        Release(fire, error);
+        Frame();
+    }
+    EXPECT_LE(player().shootCount - before, 1.0 + 2.0 / delay + 1e-3);
+    EXPECT_GE(player().shootCount - before, 2.0 / delay / 2.0) << "taps still fire";
+}
+
+TEST_F(PlayerAircraftTest, WhilePausedTheTurretHoldsStillAndNoShellLeaves) {
+    StartHeldBattle();
+    TapAt("Canvas/gameMenu/pauseBtn");
+    ASSERT_EQ(world().time().TimeScale(), 0.0f);
+    gui().myJoistic->SetInput({1.0f, 1.0f});
+    const float heading = player().gun->LocalEulerAngles().y;
+    const float elevation = player().weaponTr->LocalEulerAngles().x;
+    std::string error;
+    ASSERT_TRUE(Press(NodeAt("Canvas/gameMenu/fireBtn"), error)) << error;
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_FLOAT_EQ(player().gun->LocalEulerAngles().y, heading);
+    EXPECT_FLOAT_EQ(player().weaponTr->LocalEulerAngles().x, elevation);
+    EXPECT_EQ(player().shootCount, 0.0f);
+    EXPECT_EQ(ShellsInFlight(), 0);
+
+    // The trigger held through the pause fires once the game goes on.
+    TapAt("Canvas/gameMenu/pausePanel/resumeBtn");
+    Frame();
+    EXPECT_EQ(player().shootCount, 1.0f);
+    EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, player().sense, 1e-3f);
+    Release(NodeAt("Canvas/gameMenu/fireBtn"), error);
+}
+
+// A control that reports what a broken device or driver might.
+class BrokenStick : public TouchStick {
+public:
+    void Report(glm::vec2 axes) { input = axes; }
+    void PointerDown(glm::vec2) override {}
+    void PointerDrag(glm::vec2) override {}
+    void PointerUp() override {}
+};
+
+TEST_F(PlayerAircraftTest, ANonFiniteAxisCountsAsCentredAndTheTurretStaysFinite) {
+    StartHeldBattle();
+    auto& stick = world().Root().CreateChild("brokenStick").AddComponent<BrokenStick>();
+    player().myController = &stick;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const glm::vec2 cases[] = {{nan, 0.0f}, {0.0f, nan}, {inf, -inf}, {-inf, inf}, {nan, nan}};
+    for (const glm::vec2 axes : cases) {
+        SCOPED_TRACE(testing::Message() << axes.x << ", " << axes.y);
+        const glm::vec3 gun = player().gun->LocalEulerAngles();
+        const glm::vec3 weapon = player().weaponTr->LocalEulerAngles();
+        stick.Report(axes);
+        for (int i = 0; i < 5; ++i) Frame();
+        EXPECT_EQ(player().gun->LocalEulerAngles(), gun);
+        EXPECT_EQ(player().weaponTr->LocalEulerAngles(), weapon);
+        const glm::quat model = player().weaponMo->localRotation;
+        EXPECT_TRUE(std::isfinite(model.w) && std::isfinite(model.x) && std::isfinite(model.y) && std::isfinite(model.z));
+    }
+    stick.Report({0.5f, 0.5f});
+    const float heading = player().gun->LocalEulerAngles().y;
+    Frame();
+    EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, 0.5f * player().sense, 1e-3f) << "a sound value turns it again";
+}
+
 TEST_F(PlayerAircraftTest, TheScopeNarrowsTheLensAndSlowsTheTurretToThreeTenths) {
     StartBattle();
     HoldSpawns();
@@ -228,6 +314,31 @@ TEST_F(PlayerAircraftTest, CountersSinceLaunchGoOnAcrossBattlesPerBattleOnesStar
     EXPECT_EQ(player().killAll, 2);
     EXPECT_EQ(player().gamesPlayed, 2);
     EXPECT_EQ(player().hp, player().maxHP) << "hit points come back with the next battle";
+}
+
+TEST_F(PlayerAircraftTest, BackInTheMenuAHitDoesNothingAndTheResultsStayClosed) {
+    StartBattle();
+    HoldSpawns();
+    player().AddKilledEnemy(100.0f);  // a battle that pays experience
+    player().AddHitEnemy();
+    player().shootCount = 10.0f;
+    player().hp = 1.0f;
+    player().armor = 0.0f;
+    ASSERT_TRUE(player().GetDmg(10.0f));
+    TapAt("Canvas/endGameWindow/menuBtn");
+    ASSERT_EQ(game().Screen(), "mainMenu");
+    const float hp = player().hp;
+    const std::string pilot = Committed("player_0");
+    EXPECT_FALSE(player().GetDmg(10.0f)) << "a late enemy shell";
+    EXPECT_FALSE(player().destroyed);
+    EXPECT_EQ(player().hp, hp);
+    EXPECT_EQ(game().Screen(), "mainMenu");
+    Advance(2.0);
+    EXPECT_EQ(game().Screen(), "mainMenu");
+    EXPECT_EQ(Committed("player_0"), pilot) << "the pilot is not paid again";
+    TapAt("Canvas/mainMenu/gameBtn");
+    EXPECT_FALSE(player().destroyed);
+    EXPECT_EQ(player().hp, player().maxHP);
 }
 
 TEST_F(PlayerAircraftTest, InTheMenuTheTurretSweepsAndTheSkyTurns) {

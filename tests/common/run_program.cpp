@@ -29,7 +29,7 @@ void ExecProgram(const std::string& program, const std::vector<std::string>& arg
 }
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                         const std::string& workingDirectory) {
+                         const std::function<void()>& inChild) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
@@ -41,7 +41,7 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(127);
+        if (inChild) inChild();
         ExecProgram(program, args);
     }
     close(inPipe[0]);

@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,11 @@ struct ProgramResult {
     std::vector<std::string> OutLines() const;
 };
 
-// Runs `program` with `args`, feeding `input` on its standard input; in
-// `workingDirectory` when one is given (exit code 127 when it cannot go there).
+// Runs `program` with `args`, feeding `input` on its standard input.
+// `inChild` runs in the child just before the exec (limits, signal
+// dispositions); it must not allocate or take locks.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
-                         const std::string& workingDirectory = "");
+                         const std::function<void()>& inChild = {});
 
 // In a forked child: becomes `program` with `args`; exits 127 when it cannot.
 [[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);

@@ -330,6 +330,11 @@ TEST_F(RealWindowTest, TheWindowedGameWithAFixedStepIsTheHeadlessGame) {
     EXPECT_EQ(windowState.dump(2), headlessState.dump(2));
 }
 
+// In a forked child before the exec: the program starts in `folder`.
+void StartIn(const std::string& folder) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+}
+
 // A lit 1280 x 720 picture.
 void ExpectFrame(const std::filesystem::path& png) {
     int w = 0;
@@ -357,16 +362,18 @@ TEST_F(RealWindowTest, AScriptDrivesTheWindowedGameAsItDrivesTheHeadlessOne) {
         "screenshot shot.png\n"
         "quit\n"
         "state\n";
-    std::filesystem::create_directories(temp / "window");
-    std::filesystem::create_directories(temp / "headless");
+    const std::string windowFolder = (temp / "window").string();
+    const std::string headlessFolder = (temp / "headless").string();
+    std::filesystem::create_directories(windowFolder);
+    std::filesystem::create_directories(headlessFolder);
     // --frames only bounds the run: a window that ignored its script would
     // otherwise run until closed.
     const ProgramResult windowed = RunProgram(
         SKYTURRET_GAME_BINARY, {"--seed", "3", "--frames", "1200", "--data-dir", (temp / "w").string(), "--script", "-"},
-        script, (temp / "window").string());
+        script, [&] { StartIn(windowFolder); });
     const ProgramResult headless = RunProgram(
         SKYTURRET_GAME_BINARY, {"--headless", "--seed", "3", "--data-dir", (temp / "h").string(), "--script", "-"},
-        script, (temp / "headless").string());
+        script, [&] { StartIn(headlessFolder); });
     ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
 

@@ -3,6 +3,8 @@
 // it was started in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/json.h"
@@ -14,12 +16,14 @@ namespace {
 
 TEST(WorkingDirectory, TheHeadlessGameBootsAndRendersFromAnyFolder) {
     TempDir temp;
-    std::filesystem::create_directories(temp / "elsewhere");
+    const std::string elsewhere = (temp / "elsewhere").string();
+    std::filesystem::create_directories(elsewhere);
     // No --content: the game's own default is what is under test.
-    const ProgramResult run = RunProgram(SKYTURRET_GAME_BINARY,
-                                         {"--headless", "--data-dir", (temp / "data").string(), "--lang", "en", "--script", "-"},
-                                         "until mainMenu 10\ntext Canvas/mainMenu/gameBtn/label\nscreenshot shot.png\nquit\n",
-                                         (temp / "elsewhere").string());
+    const ProgramResult run = RunProgram(
+        SKYTURRET_GAME_BINARY, {"--headless", "--data-dir", (temp / "data").string(), "--lang", "en", "--script", "-"},
+        "until mainMenu 10\ntext Canvas/mainMenu/gameBtn/label\nscreenshot shot.png\nquit\n", [&] {
+            if (chdir(elsewhere.c_str()) != 0) _exit(127);
+        });
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto lines = run.OutLines();
     ASSERT_EQ(lines.size(), 3u) << run.out;

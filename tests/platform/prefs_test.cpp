@@ -397,6 +397,15 @@ class FaultyFileSystem : public DiskPrefsFileSystem {
 public:
     Fault fault = Fault::None;
     bool failRenamesAside = false;  // renames to "*.unreadable-<n>"
+    std::optional<std::errc> readFault;  // reading the store file fails with this
+
+    std::optional<std::string> ReadFile(const std::filesystem::path& file, std::error_code& ec) override {
+        if (readFault) {
+            ec = std::make_error_code(*readFault);
+            return std::nullopt;
+        }
+        return DiskPrefsFileSystem::ReadFile(file, ec);
+    }
 
     FileHandle OpenForWrite(const std::filesystem::path& file, std::error_code& ec) override {
         if (fault == Fault::Open) {
@@ -521,6 +530,112 @@ TEST(PrefsStore, NeverReplacesAnUnreadableFileItCouldNotMoveAside) {
     PrefsStore reloaded(file);
     EXPECT_EQ(reloaded.Load().outcome, PrefsLoadOutcome::Loaded);
     EXPECT_EQ(reloaded.GetInt("conn"), 1);
+}
+
+TEST(PrefsStore, SaysWhyTheLastCommitFailedUntilOneSucceeds) {
+    const struct {
+        Fault fault;
+        std::string reason;  // in the system's words
+    } cases[] = {
+        {Fault::Open, std::make_error_code(std::errc::permission_denied).message()},
+        {Fault::Write, std::make_error_code(std::errc::no_space_on_device).message()},
+        {Fault::ShortWrite, "the file could not be written in full"},
+        {Fault::FlushFile, std::make_error_code(std::errc::io_error).message()},
+        {Fault::Close, std::make_error_code(std::errc::io_error).message()},
+        {Fault::Rename, std::make_error_code(std::errc::io_error).message()},
+        {Fault::FlushDirectory, std::make_error_code(std::errc::io_error).message()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FaultName(c.fault));
+        TempDir folder;
+        const auto file = folder / "prefs.json";
+        auto fs = std::make_shared<FaultyFileSystem>();
+        PrefsStore store(file, fs);
+        store.Load();
+        EXPECT_FALSE(store.CommitStatus().failed);
+        EXPECT_FALSE(store.CommitStatus().readOnly);
+
+        store.SetString("gameData", "paid by the battle");
+        fs->fault = c.fault;
+        LogCapture capture;
+        EXPECT_FALSE(store.Commit());
+        const PrefsCommitStatus failed = store.CommitStatus();
+        EXPECT_TRUE(failed.failed);
+        EXPECT_FALSE(failed.readOnly);
+        EXPECT_EQ(failed.reason, c.reason);
+        EXPECT_NE(failed.detail.find(folder.path().string()), std::string::npos) << failed.detail;
+
+        EXPECT_FALSE(store.Commit());
+        EXPECT_EQ(store.CommitStatus().version, failed.version) << "the same failure again is no news";
+
+        store.SetInt("conn", 1);
+        fs->fault = Fault::None;  // the next save retries, and it takes every change since
+        ASSERT_TRUE(store.Commit());
+        EXPECT_FALSE(store.CommitStatus().failed);
+        EXPECT_TRUE(store.CommitStatus().reason.empty());
+        EXPECT_NE(store.CommitStatus().version, failed.version);
+        PrefsStore reloaded(file);
+        EXPECT_EQ(reloaded.Load().outcome, PrefsLoadOutcome::Loaded);
+        EXPECT_EQ(reloaded.GetString("gameData"), "paid by the battle");
+        EXPECT_EQ(reloaded.GetInt("conn"), 1);
+    }
+}
+
+TEST(PrefsStore, LeavesAFileItCannotReadAsItIsAndCommitsNothingOverIt) {
+    const std::string valid = ValidStoreText();
+    for (std::errc error : {std::errc::permission_denied, std::errc::io_error}) {
+        const std::string reason = std::make_error_code(error).message();
+        SCOPED_TRACE(reason);
+        TempDir folder;
+        const auto file = folder / "prefs.json";
+        WriteFile(file, valid);
+        auto fs = std::make_shared<FaultyFileSystem>();
+        fs->readFault = error;
+        PrefsStore store(file, fs);
+        LogCapture capture;
+        const PrefsLoadReport report = store.Load();
+        EXPECT_EQ(report.outcome, PrefsLoadOutcome::NotRead);
+        EXPECT_NE(report.problem.find(reason), std::string::npos) << report.problem;
+        EXPECT_TRUE(HasErrorNaming(capture, {file}));
+        EXPECT_FALSE(store.HasKey("conn")) << "an empty store";
+        EXPECT_TRUE(store.CommitStatus().readOnly);
+        EXPECT_FALSE(store.CommitStatus().failed) << "nothing was committed yet";
+        EXPECT_EQ(store.CommitStatus().reason, reason);
+
+        store.SetInt("conn", 2);
+        store.SetString("gameData", "a new record");
+        EXPECT_EQ(store.GetInt("conn"), 2) << "the game runs on in memory";
+        EXPECT_FALSE(store.Commit());
+        EXPECT_FALSE(store.Commit());
+        EXPECT_TRUE(store.CommitStatus().failed);
+        EXPECT_TRUE(store.CommitStatus().readOnly);
+        EXPECT_EQ(store.CommitStatus().reason, reason);
+        EXPECT_EQ(store.CommittedInt("conn"), std::nullopt);
+        EXPECT_TRUE(ReadFile(file) == valid) << "byte for byte";
+        EXPECT_FALSE(std::filesystem::exists(store.TemporaryFile()));
+        EXPECT_FALSE(std::filesystem::exists(folder / "prefs.json.unreadable-1")) << "not moved aside";
+
+        fs->readFault.reset();  // readable again: the next launch finds the progress where it was
+        EXPECT_FALSE(store.Commit()) << "what this store holds was never read; it stays read-only";
+        PrefsStore nextLaunch(file, fs);
+        EXPECT_EQ(nextLaunch.Load().outcome, PrefsLoadOutcome::Loaded);
+        EXPECT_EQ(nextLaunch.GetInt("conn"), 1);
+        EXPECT_FALSE(nextLaunch.CommitStatus().readOnly);
+        nextLaunch.SetInt("conn", 3);
+        EXPECT_TRUE(nextLaunch.Commit());
+    }
+}
+
+TEST(PrefsStore, TakesAPathThroughAFileForNoFile) {
+    TempDir folder;
+    WriteFile(folder / "data", "a file where the data folder should be");
+    PrefsStore store(folder / "data" / "prefs.json");
+    EXPECT_EQ(store.Load().outcome, PrefsLoadOutcome::NoFile);
+    EXPECT_FALSE(store.CommitStatus().readOnly);
+    LogCapture capture;
+    EXPECT_FALSE(store.Commit());
+    EXPECT_TRUE(store.CommitStatus().failed);
+    EXPECT_EQ(ReadFile(folder / "data"), "a file where the data folder should be");
 }
 
 // ---------------------------------------------------------------- facade

@@ -141,6 +141,23 @@ TEST_F(ResultsTest, ThePilotIsSavedAtOnceMoneyGoldAndBoxesAfterTheFirstSteps) {
     EXPECT_GT(Json::parse(Committed("gameData"))["money"].get<int>(), money) << "paid about 0.9 s in";
 }
 
+TEST_F(ResultsTest, TheMenuCountsUpToTheBalancesTheResultsPaid) {
+    const std::string money = "Canvas/mainMenu/moneyPanel/moneyTmp";
+    const std::string gold = "Canvas/mainMenu/goldPanel/goldTmp";
+    const int moneyBefore = gui().myData->money;
+    ASSERT_EQ(TextAt(money), FlyGUI::GetSuffixValue(moneyBefore));
+    Finish(20, 2000, 200, 200);
+    ASSERT_GT(results().LastPayout().money, 0);
+    ASSERT_GT(results().LastPayout().gold, 0);
+    TapAt("Canvas/endGameWindow/menuBtn");
+    Frame();
+    EXPECT_GT(gui().curMoney, moneyBefore) << "counting up";
+    EXPECT_LT(gui().curMoney, gui().myData->money);
+    Advance(0.2);
+    EXPECT_EQ(TextAt(money), FlyGUI::GetSuffixValue(gui().myData->money));
+    EXPECT_EQ(TextAt(gold), FlyGUI::GetSuffixValue(gui().myData->gold));
+}
+
 TEST_F(ResultsTest, TheWindowsReturnControlGoesBackToTheMenu) {
     Finish(2, 200, 20, 2);
     TapAt("Canvas/endGameWindow/menuBtn");

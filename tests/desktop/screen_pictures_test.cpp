@@ -1,0 +1,175 @@
+// The game's screens as pictures: the main menu, the battle HUD at a fixed
+// frame and the results window, rendered offscreen by the game's own
+// renderer at 1280 x 720 and compared with the reference pictures kept in
+// tests/desktop/reference/. They hold the look of the interface while its
+// construction changes (code to layout files): a control that moves, a
+// colour that changes or a widget that goes missing shows up here.
+//
+// The frames are pure functions of the seed, the fixed step and the inputs:
+// the device clock is fixed, the 3D view keeps its quality level's own scale
+// (no adaptive resolution) and nothing reads the wall clock. So the pictures
+// are the same on any machine with the same Mesa and the same fonts.
+//
+// Tolerance: a pixel differs when one of its channels is more than
+// kChannelTolerance (of 255) away from the reference (blending and rounding
+// of colours), and at most kDifferingFraction of the frame's pixels may
+// differ (antialiased edges).
+//
+// To make the references again on purpose (after a change of the look that
+// is meant), run the test with SKYTURRET_UPDATE_REFERENCES=1: it writes each
+// picture over its reference and passes. A failing comparison writes the
+// frame it got, and a map of the pixels that differ, into the system's
+// temporary folder and names them.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "battle/player_fly_controller.h"
+#include "platform/sdl/gl_base.h"
+#include "platform/sdl/renderer.h"
+#include "tests/common/battle_fixture.h"
+
+namespace sky::test {
+namespace {
+
+constexpr int kChannelTolerance = 8;
+constexpr double kDifferingFraction = 0.002;
+const glm::ivec2 kFrameSize{1280, 720};
+
+struct Difference {
+    int differing = 0;  // pixels beyond the channel tolerance
+    int worst = 0;      // the largest channel difference, 0 to 255
+};
+
+Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    Difference d;
+    for (std::size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+        int pixel = 0;
+        for (std::size_t c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(int(a[i + c]) - int(b[i + c])));
+        d.worst = std::max(d.worst, pixel);
+        if (pixel > kChannelTolerance) ++d.differing;
+    }
+    return d;
+}
+
+// The reference dimmed, with the pixels beyond the tolerance in red.
+std::vector<std::uint8_t> DifferenceMap(const std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>& reference) {
+    std::vector<std::uint8_t> map(reference.size());
+    for (std::size_t i = 0; i + 3 < map.size() && i + 3 < frame.size(); i += 4) {
+        int pixel = 0;
+        for (std::size_t c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(int(frame[i + c]) - int(reference[i + c])));
+        const bool differs = pixel > kChannelTolerance;
+        for (std::size_t c = 0; c < 3; ++c) map[i + c] = static_cast<std::uint8_t>(reference[i + c] / 4);
+        if (differs) map[i] = 255;
+        map[i + 3] = 255;
+    }
+    return map;
+}
+
+class ScreenPictures : public BattleFixture {
+protected:
+    void SetUp() override {
+        options.seed = 7;
+        options.clock = DateTime{2026, 6, 1, 12, 0, 0};
+        options.screenWidthPx = kFrameSize.x;
+        options.screenHeightPx = kFrameSize.y;
+        // Mesa's shader cache keeps a writer thread of its own, which the
+        // sanitizer build's leak check at exit trips over; these frames have
+        // no use for a cache in the user's home either.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        std::string error;
+        context = gl::OffscreenContext::Create(error);
+        if (!context) GTEST_SKIP() << "no offscreen rendering here: " << error;
+    }
+    void TearDown() override {
+        if (context) context->MakeCurrent();
+        renderer.reset();
+        context.reset();
+    }
+
+    // Renders the frame as the game's screenshot does and compares it with
+    // the reference picture `name`.png.
+    void ExpectLooksAsReference(const std::string& name) {
+        context->MakeCurrent();
+        // Made once the game has started: it reads the content folder the game uses.
+        renderer = std::make_unique<Renderer>();
+        std::string error;
+        ASSERT_TRUE(renderer->Init(error)) << error;
+        renderer->SetLanguage("en");
+        const std::vector<std::uint8_t> frame = renderer->RenderToPixels(world(), kFrameSize);
+        ASSERT_EQ(frame.size(), std::size_t(kFrameSize.x) * kFrameSize.y * 4);
+        const std::filesystem::path reference = std::filesystem::path(SKYTURRET_TEST_REFERENCE_DIR) / (name + ".png");
+        const char* update = std::getenv("SKYTURRET_UPDATE_REFERENCES");
+        if (update && std::string(update) == "1") {
+            ASSERT_TRUE(gl::WritePng(reference.string(), frame, kFrameSize.x, kFrameSize.y)) << reference;
+            std::printf("wrote %s\n", reference.c_str());
+            return;
+        }
+        int w = 0, h = 0, channels = 0;
+        unsigned char* pixels = stbi_load(reference.c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr) << "no reference picture " << reference
+                                   << " (SKYTURRET_UPDATE_REFERENCES=1 makes it)";
+        const std::vector<std::uint8_t> expected(pixels, pixels + std::size_t(w) * h * 4);
+        stbi_image_free(pixels);
+        ASSERT_EQ(glm::ivec2(w, h), kFrameSize) << reference;
+        const Difference d = Compare(frame, expected);
+        const int allowed = static_cast<int>(kDifferingFraction * kFrameSize.x * kFrameSize.y);
+        if (d.differing > allowed) {
+            const std::filesystem::path got = std::filesystem::temp_directory_path() / ("skyturret-" + name + "-got.png");
+            const std::filesystem::path where = std::filesystem::temp_directory_path() / ("skyturret-" + name + "-diff.png");
+            gl::WritePng(got.string(), frame, kFrameSize.x, kFrameSize.y);
+            gl::WritePng(where.string(), DifferenceMap(frame, expected), kFrameSize.x, kFrameSize.y);
+            ADD_FAILURE() << name << ": " << d.differing << " pixels differ from the reference by more than "
+                          << kChannelTolerance << " (at most " << allowed << " may; the worst by " << d.worst
+                          << "); the frame is in " << got << ", the differing pixels in red in " << where;
+        }
+    }
+
+    std::unique_ptr<gl::OffscreenContext> context;
+    std::unique_ptr<Renderer> renderer;
+};
+
+TEST_F(ScreenPictures, TheMainMenuLooksAsItsReference) {
+    Boot();
+    game().Frames(30);
+    ExpectLooksAsReference("main_menu");
+}
+
+// Twelve seconds into a battle begun by the play control: the first enemies
+// are on their way, the HUD shows the player's hit points and belt.
+TEST_F(ScreenPictures, TheBattleHudAtAFixedFrameLooksAsItsReference) {
+    StartBattle();
+    game().Frames(720);
+    ExpectLooksAsReference("battle_hud");
+}
+
+// A battle ended by the player's destruction, with counters that pay
+// rewards, three seconds into the results window's figures.
+TEST_F(ScreenPictures, TheResultsWindowLooksAsItsReference) {
+    StartBattle();
+    game().Frames(300);
+    player().enemyKilledCount = 6.0f;
+    player().enemyDamageDealed = 2400.0f;
+    player().shootCount = 180.0f;
+    player().hitCount = 60.0f;
+    // Every hit costs at most 100 hit points: enemy shots until it falls.
+    Json destroyed = false;
+    for (int shot = 0; shot < 1000 && destroyed != true; ++shot) {
+        std::string error;
+        ASSERT_TRUE(world().operations().Call("PlayerFly_Controller.GetDmg", {"100"}, destroyed, error)) << error;
+    }
+    ASSERT_EQ(game().Screen(), "results");
+    game().Frames(180);
+    ExpectLooksAsReference("results");
+}
+
+}  // namespace
+}  // namespace sky::test
