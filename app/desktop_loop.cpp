@@ -11,6 +11,8 @@
 #include "app/frame_capture.h"
 #include "app/frame_recorder.h"
 #include "app/game_session.h"
+#include "app/script_driver.h"
+#include "app/script_source.h"
 #include "meta/localization.h"
 #include "platform/log.h"
 #include "platform/sdl/input.h"
@@ -35,6 +37,11 @@ bool Resumes(const SDL_WindowEvent& event) {
 int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
     Window::Failure failure = Window::Failure::None;
     std::string error;
+    ScriptSource source;
+    if (!commandLine.script.empty() && !source.Open(commandLine.script, error)) {
+        err << "skyturret: " << error << "\n";
+        return 2;
+    }
     std::unique_ptr<Window> window = Window::Create(WindowOptions{}, failure, error);
     if (!window) {
         if (failure == Window::Failure::NoDisplay) {
@@ -129,9 +136,73 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         }
     };
 
+    auto pumpEvents = [&] {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+    };
+    auto present = [&] {
+        renderer.SetLanguage(Localization::langCode());
+        renderer.Render(session.world(), drawablePx);
+        window->Swap();
+    };
     const Uint64 ticksPerSec = SDL_GetPerformanceFrequency();
     Uint64 lastTicks = SDL_GetPerformanceCounter();
+    auto measureFrame = [&] {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float measuredSec = static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
+        lastTicks = now;
+        return measuredSec;
+    };
     long long framesRun = 0;
+    // One frame of the window after its events: the game's step, sound, the
+    // screenshot key, drawing. --frames closes the window after its count.
+    auto runFrame = [&](float deltaSec, float measuredSec) {
+        renderer.ReportFrameTime(measuredSec);
+        input.Update();
+        session.Frame(deltaSec);
+        sound.Update(session.world());
+        if (screenshotAsked) {
+            screenshotAsked = false;
+            recorder.Screenshot(capture, out);
+            recorder.WriteState(session, extra());
+        }
+        present();
+        ++framesRun;
+        if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) quit = true;
+    };
+
+    if (!commandLine.script.empty()) {
+        // The script owns game time: every frame is one fixed step run by a
+        // command, hidden window or not, and between commands no time passes
+        // while the window keeps answering and drawing its frame.
+        ScriptDriver driver(session, out, &capture);
+        driver.SetFrameHook([&] {
+            pumpEvents();
+            if (quit) return false;
+            runFrame(commandLine.game.stepSec, measureFrame());
+            return !quit;
+        });
+        constexpr int kIdleWaitMs = 50;  // how often an idle window redraws
+        while (!quit) {
+            std::string line;
+            switch (source.Next(line, kIdleWaitMs)) {
+                case ScriptSource::Result::Line:
+                    if (!driver.RunLine(line)) quit = true;
+                    break;
+                case ScriptSource::Result::TooLong:
+                    driver.Error("a script line is longer than " + std::to_string(ScriptSource::kMaxLineBytes) +
+                                 " bytes; skipped");
+                    break;
+                case ScriptSource::Result::Waiting:
+                    pumpEvents();
+                    if (!quit && !suspended) present();
+                    break;
+                case ScriptSource::Result::Ended:
+                    quit = true;
+                    break;
+            }
+        }
+    }
     while (!quit) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
@@ -143,25 +214,9 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
             lastTicks = SDL_GetPerformanceCounter();
             continue;
         }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const float measuredSec = static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
-        lastTicks = now;
+        const float measuredSec = measureFrame();
         const float deltaSec = commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
-
-        renderer.ReportFrameTime(measuredSec);
-        input.Update();
-        session.Frame(deltaSec);
-        sound.Update(session.world());
-        if (screenshotAsked) {
-            screenshotAsked = false;
-            recorder.Screenshot(capture, out);
-            recorder.WriteState(session, extra());
-        }
-        renderer.SetLanguage(Localization::langCode());
-        renderer.Render(session.world(), drawablePx);
-        window->Swap();
-        ++framesRun;
-        if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) break;
+        runFrame(deltaSec, measuredSec);
     }
     recorder.WriteState(session, extra());
     session.SetAfterFrame({});

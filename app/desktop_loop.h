@@ -11,6 +11,14 @@
 // sleeps in SDL_WaitEvent), held input is let go and the sound is paused;
 // focus back resumes with a fresh frame clock.
 //
+// With --script the script driver runs the game in the window: its commands
+// and answers are the headless ones, and each frame a command runs is a whole
+// window frame of one fixed step (events, the step, sound, drawing), so the
+// window stays live and `screenshot` saves what it shows. Game time moves
+// only by those frames, hidden window or not; between commands the window
+// keeps answering its events and redrawing. `quit`, the end of the script or
+// closing the window ends the run.
+//
 // Threading: the main thread (SDL video and GL).
 #pragma once
 
@@ -25,10 +33,10 @@ inline constexpr float kMaxFrameSec = 0.1f;
 inline constexpr int kExitNoDisplay = 3;
 
 // Runs the game in a window until the player closes it (or --frames have
-// run). Returns the process exit code: 0 closed, kExitNoDisplay without a
-// display, kExitDataFolderInUse (after a message box saying so) when another
-// game holds the data folder, 1 when the window, the renderer or the game
-// cannot start.
+// run, or the script has ended). Returns the process exit code: 0 closed,
+// kExitNoDisplay without a display, kExitDataFolderInUse (after a message box
+// saying so) when another game holds the data folder, 1 when the window, the
+// renderer or the game cannot start, 2 when the script cannot be read.
 int RunDesktop(const CommandLine& commandLine, std::ostream& out, std::ostream& err);
 
 }  // namespace sky

@@ -73,12 +73,18 @@ void GameSession::SetScreenSize(int widthPx, int heightPx) {
 }
 
 void GameSession::Advance(double seconds) {
+    for (long long count = TakeFrames(seconds); count > 0; --count) Frame();
+}
+
+long long GameSession::TakeFrames(double seconds) {
     pendingSec += seconds;
+    long long count = 0;
     while (pendingSec + kTimeEpsilonSec >= gameOptions.stepSec) {
-        Frame();
+        ++count;
         pendingSec -= gameOptions.stepSec;
     }
     if (pendingSec < 0.0) pendingSec = 0.0;
+    return count;
 }
 
 void GameSession::Frames(int count) {

@@ -91,6 +91,9 @@ public:
     void SetScreenSize(int widthPx, int heightPx);
     // Frames until `seconds` of game time have passed (carrying the rest).
     void Advance(double seconds);
+    // How many fixed steps Advance(seconds) runs, taken from the carry as
+    // Advance would take them, for a caller that runs the frames itself.
+    long long TakeFrames(double seconds);
     void Frames(int count);
     void SetBeforeFrame(std::function<void()> hook) { beforeFrame = std::move(hook); }
     // Runs after each frame (captures, the state file). It only reads the

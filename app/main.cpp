@@ -1,13 +1,13 @@
 // skyturret: the game.
 //
 // Without --headless the game opens a window and a person plays it (exit
-// code 3 when there is no display). Either way a game whose data folder
-// another game holds exits with code 4. With --headless it runs with no window
-// or sound device on a fixed time step: driven by a script (--script),
-// played by the bot (--bot: one battle, then a JSON summary line), or
-// booting to the main menu and printing one JSON line of its state. Both
-// can keep a state file (--state-file) and take a timed series of
-// screenshots (--capture-every, --capture-count).
+// code 3 when there is no display), or a script drives it there (--script).
+// Either way a game whose data folder another game holds exits with code 4.
+// With --headless it runs with no window or sound device on a fixed time
+// step: driven by a script (--script), played by the bot (--bot: one battle,
+// then a JSON summary line), or booting to the main menu and printing one
+// JSON line of its state. Both can keep a state file (--state-file) and take
+// a timed series of screenshots (--capture-every, --capture-count).
 #include <csignal>
 #include <fstream>
 #include <iostream>

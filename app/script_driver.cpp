@@ -41,6 +41,21 @@ ScriptDriver::ScriptDriver(GameSession& s, std::ostream& o, FrameCapture* c) : s
 
 ScriptDriver::~ScriptDriver() = default;
 
+bool ScriptDriver::Step() {
+    if (ended) return false;
+    if (!frameHook) {
+        session.Frame();
+        return true;
+    }
+    ended = !frameHook();
+    return !ended;
+}
+
+void ScriptDriver::Steps(long long count) {
+    for (; count > 0 && Step(); --count) {
+    }
+}
+
 void ScriptDriver::Answer(const Json& answer) {
     out << answer.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
     out.flush();
@@ -102,7 +117,7 @@ bool ScriptDriver::RunLine(const std::string& line) {
         double seconds = 0;
         if (!needs(1)) return true;
         if (!ParseNumber(words[1], seconds) || seconds < 0 || seconds > 1e6) return Error("wait takes seconds"), true;
-        session.Advance(seconds);
+        Steps(session.TakeFrames(seconds));
     } else if (command == "until") {
         // Frames until the screen shows, for at most `limitSec` of game time.
         double limitSec = 0;
@@ -113,7 +128,8 @@ bool ScriptDriver::RunLine(const std::string& line) {
         if (!ParseNumber(words[2], limitSec) || limitSec < 0 || limitSec > 1e6)
             return Error("until takes a screen and at most how many seconds"), true;
         const double start = session.world().time().UnscaledNow();  // a paused game still ends the wait
-        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec) session.Frames(1);
+        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec && Step()) {
+        }
         const bool reached = session.Screen() == words[1];
         Answer(Json{{"until", words[1]}, {"reached", reached}, {"seconds", json_detail::ShortestFloat(static_cast<float>(session.world().time().UnscaledNow() - start))}});
     } else if (command == "frames") {
@@ -121,7 +137,7 @@ bool ScriptDriver::RunLine(const std::string& line) {
         if (!needs(1)) return true;
         if (!ParseNumber(words[1], count) || count < 0 || count > 1e8 || count != std::floor(count))
             return Error("frames takes a whole number"), true;
-        session.Frames(static_cast<int>(count));
+        Steps(static_cast<long long>(count));
     } else if (command == "tree") {
         Json list = Json::array();
         ListTree(session.world().Root(), list);
@@ -202,7 +218,7 @@ bool ScriptDriver::RunLine(const std::string& line) {
     } else {
         Error("unknown command: " + command);
     }
-    return true;
+    return !ended;
 }
 
 void ScriptDriver::Drag(Node& from, Node& to) {
@@ -217,13 +233,13 @@ void ScriptDriver::Drag(Node& from, Node& to) {
     const glm::vec2 end = centre(to);
     constexpr int kSteps = 6;
     events.PointerDown(EventSystem::kMouse, start);
-    session.Frame();
+    Step();
     for (int i = 1; i <= kSteps; ++i) {
         events.PointerMove(EventSystem::kMouse, glm::mix(start, end, static_cast<float>(i) / kSteps));
-        session.Frame();
+        Step();
     }
     events.PointerUp(EventSystem::kMouse, end);
-    session.Frame();
+    Step();
 }
 
 int ScriptDriver::Run(std::istream& in) {

@@ -18,8 +18,14 @@
 // quoted with double quotes. A command that cannot run answers
 // {"error": "..."} and the run goes on; so does one with a number that is
 // NaN, infinite or out of its range.
+//
+// Game time moves only by the driver's own frames, each one fixed step of
+// the session. Headless a frame is the session's; in the window a frame hook
+// makes each of them a whole window frame (events, the step, sound, drawing),
+// and the hook's false (the window closed) ends the command and the script.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -43,15 +49,30 @@ public:
     ScriptDriver(GameSession& session, std::ostream& out, FrameCapture* capture = nullptr);
     ~ScriptDriver();
 
-    // Runs one command line. False when the script asked to quit.
+    // Runs one frame in place of the session's own fixed step: it must step
+    // the session by one Frame(), and returns false when the run must end.
+    using FrameHook = std::function<bool()>;
+    void SetFrameHook(FrameHook hook) { frameHook = std::move(hook); }
+
+    // Runs one command line. False when the script asked to quit or the
+    // frame hook ended the run.
     bool RunLine(const std::string& line);
     // Runs every line of `in` until it ends or a quit; returns the exit code.
     int Run(std::istream& in);
+    // Answers {"error": message}: for a line the driver never sees (one its
+    // reader had to refuse).
+    void Error(const std::string& message);
 
 private:
     void Answer(const Json& answer);
-    void Error(const std::string& message);
     void Drag(Node& from, Node& to);
+    // One frame, through the hook when there is one; false once the run ends.
+    bool Step();
+    // `count` frames, fewer when the run ends.
+    void Steps(long long count);
+
+    FrameHook frameHook;
+    bool ended = false;
 
     GameSession& session;
     std::ostream& out;

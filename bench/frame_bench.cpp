@@ -42,21 +42,27 @@ struct DesktopGame {
     std::filesystem::path data;
     std::unique_ptr<sky::GameSession> session;
 
-    // False, with the benchmark skipped and why, when it cannot start.
+    // False, with the benchmark skipped and why, when it cannot start. The
+    // renderer starts after the game, whose content folder it reads, as in
+    // the window.
     bool Open(benchmark::State& state, const char* name) {
         std::string error;
         context = sky::gl::OffscreenContext::Create(error);
-        if (!context || !renderer.Init(error)) {
+        if (!context) {
             state.SkipWithError(error.c_str());
             return false;
         }
-        frame.Ensure(kFrameSize, 0);
         data = sky::bench::FreshDirectory(name);
         session = sky::bench::StartGame(data, 5);
         if (!session) {
             state.SkipWithError("the game did not start");
             return false;
         }
+        if (!renderer.Init(error)) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        frame.Ensure(kFrameSize, 0);
         session->SetScreenSize(kFrameSize.x, kFrameSize.y);
         return true;
     }

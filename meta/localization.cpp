@@ -1,5 +1,6 @@
 #include "meta/localization.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/log.h"
@@ -164,6 +165,40 @@ std::string Trim(std::string_view text) {
     return std::string(text);
 }
 
+// RFC 3629 UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// The offset of the first byte that breaks it, or npos when the text is
+// valid throughout.
+size_t FirstInvalidUtf8(std::string_view text) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = begin + text.size();
+    const auto* p = begin;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        }
+        bool valid = length > 0 && end - p >= length && p[1] >= low && p[1] <= high;
+        for (int i = 2; valid && i < length; ++i) valid = p[i] >= 0x80 && p[i] <= 0xBF;
+        if (!valid) return static_cast<size_t>(p - begin);
+        p += length;
+    }
+    return std::string_view::npos;
+}
+
 // The trimmed text between the first and the last double quote of part;
 // nothing when part holds fewer than two.
 std::optional<std::string> Quoted(std::string_view part) {
@@ -225,6 +260,21 @@ void Localization::setFile(const std::string& fileName, const std::string& data)
 std::vector<LocalizationDefect> Localization::Validate(const std::string& /*fileName*/, const std::string& data) {
     Table scratch;
     return ParseTable(scratch, data, /*stopAtFirstDefect=*/false);
+}
+
+LocalizationReport Localization::Inspect(const std::string& data) {
+    LocalizationReport report;
+    Table loaded;
+    ParseTable(loaded, data, /*stopAtFirstDefect=*/true);
+    report.entries = loaded.size();
+    Table scratch;
+    report.defects = ParseTable(scratch, data, /*stopAtFirstDefect=*/false);
+    const size_t invalid = FirstInvalidUtf8(data);
+    if (invalid != std::string_view::npos) {
+        const auto end = data.begin() + static_cast<std::ptrdiff_t>(invalid);
+        report.firstNonUtf8Line = 1 + static_cast<int>(std::count(data.begin(), end, '\n'));
+    }
+    return report;
 }
 
 void Localization::Reset() {
@@ -314,6 +364,10 @@ std::optional<std::string> Localization::parcePair(Table& table, std::string_vie
     if (!key) return "the key is not enclosed in two double quotes";
     auto value = Quoted(pair.substr(separator + SEPARATOR.size()));
     if (!value) return "the text is not enclosed in two double quotes";
+    // Every text reaches the screen: one in another encoding would show as
+    // broken characters, so the table stops there like at any other defect.
+    if (FirstInvalidUtf8(*key) != std::string_view::npos) return "the key is not valid UTF-8";
+    if (FirstInvalidUtf8(*value) != std::string_view::npos) return "the text is not valid UTF-8";
     if (table.contains(*key)) return "the key \"" + *key + "\" is repeated";
     table.emplace(std::move(*key), std::move(*value));
     return std::nullopt;

@@ -14,9 +14,10 @@
 // lies between the first and the last double quote on their side, trimmed of
 // white space. Comments are recognised anywhere, even inside quotes, so a
 // text must never contain "//" or "/*". Lines without "=" are ignored. A line
-// whose key or text lacks its two double quotes, or that repeats a key, makes
-// the table defective: the entries above it stay, the rest of the file is
-// ignored and an engine diagnostic names the resource and the line.
+// whose key or text lacks its two double quotes, whose key or text is not
+// valid UTF-8, or that repeats a key, makes the table defective: the entries
+// above it stay, the rest of the file is ignored and an engine diagnostic
+// names the resource and the line.
 //
 // Language codes: "ru", "en", "po" (Portuguese), "es", "zh", "ja". At launch
 // the code is "ru" meaning "not decided yet": a table loaded before any
@@ -55,6 +56,13 @@ public:
 struct LocalizationDefect {
     int line = 0;
     std::string reason;
+};
+
+// What a strict check of a table's text finds.
+struct LocalizationReport {
+    std::vector<LocalizationDefect> defects;  // every defective line, in file order
+    size_t entries = 0;                       // entries a load keeps: those above the first defect
+    int firstNonUtf8Line = 0;                 // first line (1-based) not valid UTF-8, comments included; 0 when none
 };
 
 class Localization {
@@ -102,6 +110,9 @@ public:
     // is where the game's load stops); empty when the table is clean. fileName
     // names the table as for setFile; the check leaves the cache alone.
     static std::vector<LocalizationDefect> Validate(const std::string& fileName, const std::string& data);
+    // The same check, with how many entries a load keeps and whether the
+    // whole text is UTF-8: what the start-up check of the tables needs.
+    static LocalizationReport Inspect(const std::string& data);
 
     // Back to the launch state: code UNDEFINED, no tables (tests).
     static void Reset();

@@ -6,6 +6,7 @@
 #include "meta/localization.h"
 #include "scene/content_file.h"
 #include "platform/json.h"
+#include "platform/log.h"
 #include "platform/resources.h"
 #include "shell/records.h"
 
@@ -152,21 +153,54 @@ bool LoadAnimations(GameContent& content, std::string& error) {
     return content.animations.LoadJson(*text, "animations.json", error);
 }
 
+// English is what every other language falls back to, so the start stops
+// when its table would give no text at all: missing, unreadable, not UTF-8,
+// or without one entry. A fault in any other table, or a defective line
+// further down the English one, is a warning naming the file and the line;
+// the game then copes as its loader does (a missing table shows English, a
+// defective line keeps the entries above it).
 bool CheckLocalization(std::string& error) {
     for (const std::string& code : kLanguageCodes) {
         const std::string resource =
             std::string(LocalizationSettings::GENERAL_PATH) + code + "/" + LocalizationSettings::DEFAULT_LANG_FILE;
         const std::string file = resource + ".txt";
+        const bool isFallback = code == LocalizationSettings::DEFAULT_LANGUAGE;
+        auto fatal = [&](const std::string& what) {
+            error = file + ": " + what;
+            return false;
+        };
+        auto warn = [&](const std::string& what) { Debug::Diagnostic(LogLevel::Warning, file + ": " + what); };
+
         auto text = Resources::LoadText(resource);
         if (!text) {
-            error = file + ": file is missing";
-            return false;
+            const bool exists = Resources::Exists(resource);
+            if (isFallback) return fatal(exists ? "file cannot be read" : "file is missing");
+            warn(exists ? "file cannot be read; its keys show as themselves"
+                        : "file is missing; the English texts are shown instead");
+            continue;
         }
-        auto defects = Localization::Validate(resource, *text);
-        if (!defects.empty()) {
-            error = file + ": line " + std::to_string(defects.front().line) + ": " + defects.front().reason;
-            return false;
+        const LocalizationReport report = Localization::Inspect(*text);
+        const std::string notUtf8 = "line " + std::to_string(report.firstNonUtf8Line) + ": not valid UTF-8";
+        if (isFallback && report.firstNonUtf8Line > 0) return fatal(notUtf8);
+        if (report.entries == 0 && report.defects.empty()) {
+            if (isFallback) return fatal("holds no entries");
+            warn("holds no entries; its keys show as themselves");
+            continue;
         }
+        if (!report.defects.empty()) {
+            const LocalizationDefect& first = report.defects.front();
+            const std::string where = "line " + std::to_string(first.line) + ": " + first.reason;
+            if (isFallback && report.entries == 0) return fatal(where + ", and no entry comes before it");
+            std::string more;
+            if (report.defects.size() > 1)
+                more = " (" + std::to_string(report.defects.size() - 1) + " more defective lines after it)";
+            warn(where + "; the entries from this line on show their keys" + more);
+        }
+        // Bytes that are not UTF-8 where the first defect does not name them
+        // (in a comment, or further down) are still a file in the wrong
+        // encoding.
+        const bool reported = !report.defects.empty() && report.defects.front().line == report.firstNonUtf8Line;
+        if (report.firstNonUtf8Line > 0 && !reported) warn(notUtf8);
     }
     return true;
 }

@@ -13,10 +13,13 @@
 //   Pictures/...    the pictures the files above name
 //
 // Every file is checked when it is loaded: a missing file, a malformed one, a
-// field of the wrong type or out of its range, a picture that is not a PNG,
-// or a defective localization line stops the start with a message naming the
-// file and the field (or line). The game never runs on content it cannot
-// trust.
+// field of the wrong type or out of its range, or a picture that is not a PNG
+// stops the start with a message naming the file and the field. The game
+// never runs on content it cannot trust. The localization tables are the one
+// exception, since a language's table has a fallback: only an English table
+// that gives no text (missing, unreadable, not UTF-8, without entries) stops
+// the start; a fault in another table, or a defective line further down the
+// English one, is a warning naming the file and the line.
 #pragma once
 
 #include <map>

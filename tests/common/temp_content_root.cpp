@@ -15,4 +15,9 @@ void TempContentRoot::Write(const std::filesystem::path& relative, std::string_v
     WriteFile(root / relative, text);
 }
 
+void TempContentRoot::CopyGameContent() const {
+    std::filesystem::copy(SKYTURRET_TEST_CONTENT_DIR, root,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace sky::test

@@ -30,6 +30,9 @@ public:
     // beside the root, still inside the temporary folder), creating its
     // folders; the text is written byte for byte.
     void Write(const std::filesystem::path& relative, std::string_view text) const;
+    // Fills the root with a copy of the game's real content, for a test that
+    // damages one file of it and starts the game on the rest.
+    void CopyGameContent() const;
 
 private:
     TempDir base;

@@ -1,7 +1,7 @@
 // The real game in a real window on a virtual X display, driven by real X
-// input events: a person's clicks and keys, not the script driver. These
-// are the only tests that run the game in real time; they poll the game's
-// state file with a generous timeout and never assert on timing.
+// input events (a person's clicks and keys) or by the script driver in the
+// window. These are the only tests that run the game in real time; they poll
+// the game's state file with a generous timeout and never assert on timing.
 //
 // Skipped, with a message, where the virtual display or the X input tool is
 // not installed.
@@ -350,6 +350,99 @@ TEST_F(RealWindowTest, TheWindowedGameWithAFixedStepIsTheHeadlessGame) {
     EXPECT_EQ(windowState["screen"], "battle") << "the bot reached battle in the window";
     EXPECT_GT(windowState["battle"]["shots"].get<double>(), 0.0);
     EXPECT_EQ(windowState.dump(2), headlessState.dump(2));
+}
+
+// In a forked child before the exec: the program starts in `folder`.
+void StartIn(const std::string& folder) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+}
+
+// A lit 1280 x 720 picture.
+void ExpectFrame(const std::filesystem::path& png) {
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << png;
+    bool anyLit = false;
+    for (int i = 0; i < w * h && !anyLit; ++i) anyLit = pixels[i * 4] | pixels[i * 4 + 1] | pixels[i * 4 + 2];
+    stbi_image_free(pixels);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    EXPECT_TRUE(anyLit) << png << " is blank";
+}
+
+TEST_F(RealWindowTest, AScriptDrivesTheWindowedGameAsItDrivesTheHeadlessOne) {
+    // Both runs start in folders of their own, away from the game's content,
+    // and save their screenshot there.
+    const std::string script =
+        "until mainMenu 10\n"
+        "text Canvas/mainMenu/moneyPanel/moneyTmp\n"
+        "tap Canvas/mainMenu/gameBtn\n"
+        "wait 0.5\n"
+        "state\n"
+        "screenshot shot.png\n"
+        "quit\n"
+        "state\n";
+    const std::string windowFolder = (temp / "window").string();
+    const std::string headlessFolder = (temp / "headless").string();
+    std::filesystem::create_directories(windowFolder);
+    std::filesystem::create_directories(headlessFolder);
+    // --frames only bounds the run: a window that ignored its script would
+    // otherwise run until closed.
+    const ProgramResult windowed = RunProgram(
+        SKYTURRET_GAME_BINARY, {"--seed", "3", "--frames", "1200", "--data-dir", (temp / "w").string(), "--script", "-"},
+        script, [&] { StartIn(windowFolder); });
+    const ProgramResult headless = RunProgram(
+        SKYTURRET_GAME_BINARY, {"--headless", "--seed", "3", "--data-dir", (temp / "h").string(), "--script", "-"},
+        script, [&] { StartIn(headlessFolder); });
+    ASSERT_EQ(windowed.exitCode, 0) << windowed.err;
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+
+    const auto lines = windowed.OutLines();
+    ASSERT_EQ(lines.size(), 4u) << windowed.out;
+    const Json until = Json::parse(lines[0]);
+    EXPECT_EQ(until["reached"], true) << lines[0];
+    const Json state = Json::parse(lines[2]);
+    EXPECT_EQ(state["screen"], "battle");
+    EXPECT_EQ(state["player"]["gameStarted"], true);
+    EXPECT_EQ(Json::parse(lines[3]), (Json{{"screenshot", "shot.png"}, {"width", 1280}, {"height", 720}}));
+    ExpectFrame(temp / "window" / "shot.png");
+
+    if (headless.out.find("no offscreen rendering") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here to compare with: " << headless.out;
+    EXPECT_EQ(headless.OutLines(), lines) << "the same answers, frame for frame";
+}
+
+TEST_F(RealWindowTest, AScriptedWindowClosesWhenTheScriptEndsOrItsFramesHaveRun) {
+    WriteFile(temp / "three.txt", "frames 3\nstate");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        int exitCode;
+        std::vector<long long> framesAnswered;  // the frame of each state answer
+        std::string err;                        // a part of the error output
+    };
+    const Case cases[] = {
+        // --frames 600 only bounds the runs whose script should end them sooner.
+        {"a script file without quit", {"--frames", "600", "--script", (temp / "three.txt").string()}, "", 0, {3}, ""},
+        {"standard input ending", {"--frames", "600", "--script", "-"}, "frames 2\nstate\nframes 1\nstate\n", 0, {2, 3}, ""},
+        {"--frames ends the script in its first command", {"--frames", "2", "--script", "-"}, "frames 10\nstate\n", 0, {}, ""},
+        {"a script file that is not there", {"--frames", "600", "--script", (temp / "none.txt").string()}, "", 2, {},
+         "cannot read the script " + (temp / "none.txt").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"--data-dir", (temp / "data").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult run = RunProgram(SKYTURRET_GAME_BINARY, args, c.input);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        std::vector<long long> frames;
+        for (const std::string& line : run.OutLines()) frames.push_back(Json::parse(line).value("frame", -1LL));
+        EXPECT_EQ(frames, c.framesAnswered) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

@@ -238,6 +238,10 @@ const DefectCase kDefectCases[] = {
      "/* one\ntwo\nthree */\n\"a\" = \"1\"\n\"b\" = 2\n", 5, "text", {{"a", "1"}, {"b", "b"}}},
     {"the line of the entry, not of the comment before it", "\"a\" = \"1\"\n/* c\n c */ \"b\" = 2", 3, "text",
      {{"a", "1"}, {"b", "b"}}},
+    {"a text in another encoding", "\"a\" = \"1\"\n\"b\" = \"caf\xE9\"\n\"c\" = \"3\"", 2, "text is not valid UTF-8",
+     {{"a", "1"}, {"b", "b"}, {"c", "c"}}},
+    {"a key that is not UTF-8", "\"a\" = \"1\"\n\"\xED\xA0\x80\" = \"2\"\n\"c\" = \"3\"", 2, "key is not valid UTF-8",
+     {{"a", "1"}, {"c", "c"}}},
     {"line comments and ignored lines count", "// header\n// more\n\"a\" = \"1\"\nloose text\n\"c\" = x", 5,
      "text", {{"a", "1"}, {"c", "c"}}},
 };
@@ -263,6 +267,31 @@ TEST_F(LocalizationTest, StopsAtADefectiveLineAndNamesItsResourceAndLine) {
         EXPECT_EQ(defects.front().line, c.line) << c.what;
         EXPECT_NE(defects.front().reason.find(c.reasonFragment), std::string::npos) << c.what;
     }
+}
+
+TEST_F(LocalizationTest, InspectCountsTheEntriesALoadKeepsAndFindsTheFirstLineThatIsNotUtf8) {
+    const std::pair<std::string, int> encodings[] = {
+        {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xC3\xB1", 0},  // two, three and four bytes
+        {"\x80", 2},                                       // a stray continuation byte
+        {"\xC0\xAF", 2},                                   // an overlong "/"
+        {"\xE0\x80\xAF", 2},                               // an overlong "/" in three bytes
+        {"\xED\xA0\x80", 2},                               // a surrogate
+        {"\xF4\x90\x80\x80", 2},                           // past U+10FFFF
+        {"\xE6\x97", 2},                                   // cut short at the end of the text
+        {"\xE6\x97\"", 2},                                 // cut short before a quote
+    };
+    for (const auto& [bytes, line] : encodings) {
+        const auto report = Localization::Inspect("\"a\" = \"1\"\n// " + bytes);
+        EXPECT_EQ(report.firstNonUtf8Line, line) << testing::PrintToString(bytes);
+        EXPECT_EQ(report.entries, 1u);
+        EXPECT_TRUE(report.defects.empty());
+    }
+    const auto report = Localization::Inspect("\"a\" = \"1\"\n\"b\" = 2\n\"c\" = \"3\"\n\"d\" = \"\xFF\"\n");
+    EXPECT_EQ(report.entries, 1u) << "a load stops at the first defect";
+    ASSERT_EQ(report.defects.size(), 2u);
+    EXPECT_EQ(report.defects[1].line, 4);
+    EXPECT_EQ(report.firstNonUtf8Line, 4);
+    EXPECT_EQ(Localization::Inspect("// nothing here\n\n").entries, 0u);
 }
 
 TEST_F(LocalizationTest, ValidateListsEveryDefectSilentlyAndLeavesTheCacheAlone) {

@@ -148,10 +148,8 @@ TEST_F(BrokenContent, StopsTheStartNamingTheFileAndTheField) {
          "Pictures/UI/slices.json: Pictures/UI/panel.png: expected 4 numbers"},
         {[](BrokenContent& t) { t.Replace("Pictures/UI/slices.json", "[24, 24, 24, 24]", "[24, -1, 24, 24]"); },
          "Pictures/UI/slices.json: Pictures/UI/panel.png: borders must be from 0 to 4096 pixels"},
-        {[](BrokenContent& t) { std::filesystem::remove(t.copy / "Localization/zh/Default.txt"); },
-         "Localization/zh/Default.txt: file is missing"},
-        {[](BrokenContent& t) { t.Replace("Localization/es/Default.txt", "\"loading_2\" = \"", "\"loading_2\" = "); },
-         "Localization/es/Default.txt: line 4:"},
+        {[](BrokenContent& t) { std::filesystem::remove(t.copy / "Localization/en/Default.txt"); },
+         "Localization/en/Default.txt: file is missing"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].error);
