@@ -10,6 +10,7 @@
 #include "app/game_session.h"
 #include "platform/ui_input.h"
 #include "platform/touch_controls.h"
+#include "platform/operations.h"
 #include "platform/ui.h"
 #include "shell/fly_gui.h"
 
@@ -17,23 +18,7 @@ namespace sky {
 
 std::vector<std::string> SplitCommandLine(const std::string& line) {
     std::vector<std::string> words;
-    std::string current;
-    bool quoted = false;
-    bool inWord = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-            if (inWord) words.push_back(current);
-            current.clear();
-            inWord = false;
-        } else {
-            current.push_back(c);
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(current);
+    SplitOperationWords(line, words);  // an unclosed quote runs to the end of the line
     return words;
 }
 

@@ -771,7 +771,7 @@ bool LayoutReader::ReadListeners(const Json& object, const std::string& path, co
     for (const Json* text : texts) {
         if (!text->is_string()) return fields.Fail(where, expected);
         std::vector<std::string> words;
-        if (!SplitListener(text->get<std::string>(), words)) return fields.Fail(where, "a quote is not closed");
+        if (!SplitOperationWords(text->get<std::string>(), words)) return fields.Fail(where, "a quote is not closed");
         if (words.empty()) return fields.Fail(where, expected);
         if (words.size() > kMaxListenerWords) return fields.Fail(where, "too many arguments");
         const std::string& operation = words.front();
@@ -878,28 +878,6 @@ bool LayoutReader::ResolveReferences(const std::vector<std::unique_ptr<Node>>& m
 }
 
 }  // namespace
-
-bool SplitListener(std::string_view text, std::vector<std::string>& words) {
-    words.clear();
-    std::string word;
-    bool quoted = false;
-    bool inWord = false;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && (c == ' ' || c == '\t')) {
-            if (inWord) words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
-        } else {
-            word.push_back(c);
-            inWord = true;
-        }
-    }
-    if (inWord) words.push_back(std::move(word));
-    return !quoted;
-}
 
 Node* LoadedLayout::Find(std::string_view path) const {
     const std::size_t slash = path.find('/');

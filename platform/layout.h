@@ -193,8 +193,4 @@ bool LoadLayout(const std::string& relativePath, Node& parent, const LayoutConte
 bool ParseLayout(std::string_view text, const std::string& file, Node& parent, const LayoutContext& context,
                  LoadedLayout& out, std::string& error);
 
-// Splits "Op a \"b c\"" into its words: spaces part them, double quotes
-// hold a word with spaces. False when a quote is not closed.
-bool SplitListener(std::string_view text, std::vector<std::string>& words);
-
 }  // namespace sky

@@ -4,6 +4,28 @@
 
 namespace sky {
 
+bool SplitOperationWords(std::string_view text, std::vector<std::string>& words) {
+    words.clear();
+    std::string word;
+    bool quoted = false;
+    bool inWord = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return !quoted;
+}
+
 void OperationRegistry::Register(const std::string& name, const Component* owner, Fn fn) {
     auto& list = entries[name];
     list.erase(std::remove_if(list.begin(), list.end(), [owner](const Entry& e) { return e.owner == owner; }), list.end());

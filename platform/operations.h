@@ -53,6 +53,12 @@ private:
     std::map<std::string, std::vector<Entry>> entries;
 };
 
+// Splits "Op a \"b c\"" into its words, as a script line or a listener in a
+// layout names an operation: spaces, tabs and carriage returns part them,
+// double quotes hold a word with spaces. False when a quote is not closed
+// (the words are then as far as they went).
+bool SplitOperationWords(std::string_view text, std::vector<std::string>& words);
+
 namespace operation_detail {
 
 template <class T>

@@ -12,6 +12,7 @@
 
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/utf8_check.h"
 
 namespace sky {
 namespace {
@@ -37,43 +38,6 @@ std::string Reason(const std::error_code& ec) { return ec ? ": " + ec.message() 
 // write that stopped short).
 std::string SystemReason(const std::error_code& ec, const std::string& otherwise) {
     return ec ? ec.message() : otherwise;
-}
-
-// RFC 3629 UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-// Exactly what the JSON reader accepts, so a string that passes can be
-// written as JSON text and read back unchanged.
-bool IsValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    auto continuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i < length; ++i)
-            if (!continuation(p[i])) return false;
-        p += length;
-    }
-    return true;
 }
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -533,7 +533,7 @@ TEST(LayoutListeners, SplitIntoWordsWithQuotedOnesHoldingSpaces) {
     };
     for (const auto& c : cases) {
         std::vector<std::string> words;
-        EXPECT_EQ(SplitListener(c.text, words), c.closed) << c.text;
+        EXPECT_EQ(SplitOperationWords(c.text, words), c.closed) << c.text;
         EXPECT_EQ(words, c.words) << c.text;
     }
 }
