@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +118,14 @@ protected:
     }
     bool Paused() { return Visible("Canvas/gameMenu/pausePanel"); }
     float Shots() { return player().shootCount; }
+    bool TurretIsFinite() {
+        for (Node* node : {player().gun, player().weaponTr, player().weaponMo}) {
+            if (!node) continue;
+            const glm::quat q = node->localRotation;
+            if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w)) return false;
+        }
+        return true;
+    }
 
     std::unique_ptr<DesktopControls> controls;
     std::unique_ptr<DesktopInput> input;
@@ -404,6 +414,34 @@ TEST_F(DesktopInputTest, AFocusedTextFieldTakesTheKeyboardAndTextInputIsOnOnlyMe
     field.Blur();
     Feed({});
     EXPECT_FALSE(*textInput);
+}
+
+TEST_F(DesktopInputTest, AFingerWhoseNumbersAreNoNumbersMovesNothing) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    StartBattle();
+    MakeInput();
+    Advance(0.5);
+    // A finger on empty sky aims like the touchpad while it moves.
+    const float x = 0.5f;
+    const float y = 200.0f / 720.0f;
+    ASSERT_EQ(EventSystem::Of(world()).Raycast({640.0f, 520.0f}), nullptr) << "the test's spot must be empty sky";
+    Feed({Finger(SDL_FINGERDOWN, 21, x, y)});
+    Feed({Finger(SDL_FINGERMOTION, 21, x, y, kNaN, 0.01f)});
+    Feed({Finger(SDL_FINGERMOTION, 21, kInf, y, 0.01f, 0.0f)});
+    Feed({Finger(SDL_FINGERMOTION, 21, x, y, 0.0f, -kInf)}, 3);
+    const glm::vec2 axes = gui().myJoistic->Axes();
+    EXPECT_TRUE(std::isfinite(axes.x) && std::isfinite(axes.y));
+    EXPECT_TRUE(TurretIsFinite());
+    // The same finger still aims with numbers that are numbers.
+    Feed({Finger(SDL_FINGERMOTION, 21, x + 0.01f, y, 0.01f, 0.0f)});
+    EXPECT_GT(gui().myJoistic->Horizontal(), 0.0f);
+    Feed({Finger(SDL_FINGERUP, 21, x + 0.01f, y)}, 2);
+    // A finger that lands at no number presses nothing.
+    Feed({Finger(SDL_FINGERDOWN, 22, kNaN, kNaN)}, 3);
+    EXPECT_FALSE(player().shooting);
+    EXPECT_FALSE(input->Aiming());
+    EXPECT_TRUE(TurretIsFinite());
 }
 
 }  // namespace

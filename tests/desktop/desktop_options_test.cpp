@@ -15,27 +15,12 @@
 #include "platform/device.h"
 #include "platform/log.h"
 #include "platform/sdl/screenshot.h"
+#include "tests/common/command_line_parse.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 
 namespace sky::test {
 namespace {
-
-struct Parsed {
-    bool ok = false;
-    CommandLine line;
-    std::string message;
-};
-
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "skyturret");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    Parsed parsed;
-    int exitCode = 0;
-    parsed.ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.line, parsed.message, exitCode);
-    return parsed;
-}
 
 TEST(DesktopCommandLine, AcceptsACompleteCaptureSeriesAndRefusesHalfOrNonsense) {
     struct Case {

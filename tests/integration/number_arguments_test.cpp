@@ -11,28 +11,13 @@
 #include "app/script_driver.h"
 #include "platform/touch_controls.h"
 #include "platform/world.h"
+#include "tests/common/command_line_parse.h"
 #include "tests/common/game_fixture.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 
 namespace sky::test {
 namespace {
-
-struct Parsed {
-    bool ok = false;
-    int exitCode = 0;
-    CommandLine line;
-    std::string message;
-};
-
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "skyturret");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    Parsed parsed;
-    parsed.ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.line, parsed.message, parsed.exitCode);
-    return parsed;
-}
 
 TEST(CommandLineNumbers, NonFiniteAndOutOfRangeNumbersAreRefusedWithExitCode2) {
     struct Case {
