@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game, the tests and the benchmarks,
-# and runs every test twice: in the normal build and in a build with
+# Installs what is missing, checks that no layer includes a layer above it,
+# builds the game, the tests and the benchmarks (warnings in our own code
+# are errors), and runs every test twice: in the normal build and in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,13 +10,16 @@ bash scripts/install-deps.sh
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 
+echo "== layers"
+bash scripts/check-layers.sh
+
 echo "== build"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"
-bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF
+bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF -DSKYTURRET_WERROR=ON
 echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" \
