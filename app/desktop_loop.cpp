@@ -36,8 +36,8 @@ bool Resumes(const SDL_WindowEvent& event) {
 }
 
 // The window's drawing as the last system of the world's render step: the
-// frame at the drawable size into the window's own framebuffer (a screenshot
-// leaves its offscreen target bound), in the interface language's forms.
+// frame at the drawable size into the window's own framebuffer, whatever
+// drew last, in the interface language's forms.
 class WindowDrawing : public FrameSystem {
 public:
     explicit WindowDrawing(Renderer& r) : renderer(r) {}
