@@ -15,6 +15,7 @@
 #include "app/script_source.h"
 #include "meta/localization.h"
 #include "platform/log.h"
+#include "platform/sdl/gl_base.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/screenshot.h"
@@ -34,15 +35,97 @@ bool Resumes(const SDL_WindowEvent& event) {
            event.event == SDL_WINDOWEVENT_SHOWN;
 }
 
-int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+// The window's drawing as the last system of the world's render step: the
+// frame at the drawable size into the window's own framebuffer, whatever
+// drew last, in the interface language's forms.
+class WindowDrawing : public FrameSystem {
+public:
+    explicit WindowDrawing(Renderer& r) : renderer(r) {}
+    void SetSize(glm::ivec2 drawablePx) { sizePx = drawablePx; }
+    void RunFrameStep(World& world) override {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        renderer.SetLanguage(Localization::langCode());
+        renderer.Render(world, sizePx);
+    }
+
+private:
+    Renderer& renderer;
+    glm::ivec2 sizePx{0};
+};
+
+// The windowed game in three parts: SetUp (the window, the game, the
+// renderer, input, sound and the recorders, attached to the world's frame),
+// the window's events (Handle), and the loop that paces frames (Run). The
+// game's frame itself, input to drawing, is the world's RunFrame.
+class WindowGame {
+public:
+    WindowGame(const CommandLine& commandLine, std::ostream& out, std::ostream& err)
+        : commandLine(commandLine), out(out), err(err) {}
+    ~WindowGame();
+    WindowGame(const WindowGame&) = delete;
+    WindowGame& operator=(const WindowGame&) = delete;
+
+    // 0 when everything has started, else the process exit code (after the
+    // message saying why).
+    int SetUp();
+    // Frames until the window closes, --frames have run or the script ends.
+    int Run();
+
+private:
+    void AttachSystems();
+    void PumpEvents();
+    void Handle(const SDL_Event& event);
+    void Resized();
+    float MeasureFrame();
+    void Frame(float deltaSec, float measuredSec);
+    void Redraw();
+    void RunScript();
+    void RunFree();
+    Json Extra();
+
+    const CommandLine& commandLine;
+    std::ostream& out;
+    std::ostream& err;
+    ScriptSource source;
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GameSession> session;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<DesktopControls> controls;
+    std::unique_ptr<DesktopInput> input;
+    std::unique_ptr<SoundPlayer> sound;
+    std::unique_ptr<WindowDrawing> drawing;
+    std::unique_ptr<FrameCapture> capture;
+    std::unique_ptr<FrameRecorder> recorder;
+    bool attached = false;
+    glm::ivec2 drawablePx{0};
+    glm::ivec2 windowPt{0};
+    bool screenshotAsked = false;
+    bool suspended = false;
+    bool quit = false;
+    long long framesRun = 0;
+    Uint64 ticksPerSec = 1;
+    Uint64 lastTicks = 0;
+};
+
+WindowGame::~WindowGame() {
+    if (attached) {
+        World& world = session->world();
+        world.RemoveSystem(FramePhase::Input, input.get());
+        world.RemoveSystem(FramePhase::Render, sound.get());
+        world.RemoveSystem(FramePhase::Render, drawing.get());
+    }
+    if (session) session->SetAfterFrame({});
+    Device::SetUrlOpener({});
+}
+
+int WindowGame::SetUp() {
     Window::Failure failure = Window::Failure::None;
     std::string error;
-    ScriptSource source;
     if (!commandLine.script.empty() && !source.Open(commandLine.script, error)) {
         err << "skyturret: " << error << "\n";
         return 2;
     }
-    std::unique_ptr<Window> window = Window::Create(WindowOptions{}, failure, error);
+    window = Window::Create(WindowOptions{}, failure, error);
     if (!window) {
         if (failure == Window::Failure::NoDisplay) {
             err << "skyturret: cannot open a window: " << error << "; run with --headless to play without one\n";
@@ -57,11 +140,10 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         return false;
     });
 
-    GameSession session(commandLine.game);
-    if (!session.Start(error)) {
+    session = std::make_unique<GameSession>(commandLine.game);
+    if (!session->Start(error)) {
         err << "skyturret: cannot start: " << error << "\n";
-        Device::SetUrlOpener({});
-        if (session.Failure() != StartFailure::DataFolderInUse) return 1;
+        if (session->Failure() != StartFailure::DataFolderInUse) return 1;
         // A game started from a desktop menu has no terminal to say it in;
         // without a message system (an X server with no fonts) standard
         // error is all there is.
@@ -70,158 +152,187 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         return kExitDataFolderInUse;
     }
     // After the start: the renderer reads its content from the game's content folder.
-    Renderer renderer;
-    if (!renderer.Init(error)) {
+    renderer = std::make_unique<Renderer>();
+    if (!renderer->Init(error)) {
         err << "skyturret: the renderer did not start: " << error << "\n";
-        Device::SetUrlOpener({});
         return 1;
     }
-    glm::ivec2 drawablePx = window->DrawablePx();
-    glm::ivec2 windowPt = window->SizePt();
-    session.SetScreenSize(drawablePx.x, drawablePx.y);
+    drawing = std::make_unique<WindowDrawing>(*renderer);
+    drawablePx = window->DrawablePx();
+    windowPt = window->SizePt();
+    session->SetScreenSize(drawablePx.x, drawablePx.y);
+    drawing->SetSize(drawablePx);
 
-    DesktopControls controls(session);
-    DesktopInput input(session.world(), controls);
-    input.OpenDevices();
-    input.SetViewport(windowPt, drawablePx);
-    SoundPlayer sound;
-    sound.Open();
+    controls = std::make_unique<DesktopControls>(*session);
+    input = std::make_unique<DesktopInput>(session->world(), *controls);
+    input->OpenDevices();
+    input->SetViewport(windowPt, drawablePx);
+    sound = std::make_unique<SoundPlayer>();
+    sound->Open();
 
     // The 3D view's resolution adapts to hold 60 frames a second; the
     // interface stays sharp at full resolution.
-    renderer.SetFrameBudget(1.0 / 60.0);
-    FrameCapture capture(session, &renderer);
-    FrameRecorder recorder(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount), commandLine.stateFile,
-                           PicturesDirectory(session.options().dataDir));
-    bool screenshotAsked = false;
-    bool suspended = false;
-    controls.onScreenshot = [&] { screenshotAsked = true; };
-    controls.onFullscreen = [&] { window->ToggleFullscreen(); };
-    if (commandLine.bot) KeepBotPlaying(session);
-    const bool keepsState = !commandLine.stateFile.empty();
-    auto extra = [&] {
-        if (!keepsState) return Json::object();
-        return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}}, {"drawablePx", {drawablePx.x, drawablePx.y}}}},
-                    {"suspended", suspended},
-                    {"muted", sound.IsMuted()},
-                    {"controls", ControlRects(session.world(), windowPt, drawablePx)}};
-    };
-    if (keepsState || recorder.NeedsCapture())
-        session.SetAfterFrame([&] { recorder.AfterFrame(session, &capture, out, extra()); });
+    renderer->SetFrameBudget(1.0 / 60.0);
+    capture = std::make_unique<FrameCapture>(*session, renderer.get());
+    recorder = std::make_unique<FrameRecorder>(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount),
+                                               commandLine.stateFile, PicturesDirectory(session->options().dataDir));
+    controls->onScreenshot = [this] { screenshotAsked = true; };
+    controls->onFullscreen = [this] { window->ToggleFullscreen(); };
+    if (commandLine.bot) KeepBotPlaying(*session);
+    if (!commandLine.stateFile.empty() || recorder->NeedsCapture())
+        session->SetAfterFrame([this] { recorder->AfterFrame(*session, capture.get(), out, Extra()); });
+    AttachSystems();
+    ticksPerSec = SDL_GetPerformanceFrequency();
+    lastTicks = SDL_GetPerformanceCounter();
+    return 0;
+}
 
-    auto resized = [&] {
-        drawablePx = window->DrawablePx();
-        windowPt = window->SizePt();
-        session.SetScreenSize(drawablePx.x, drawablePx.y);
-        input.SetViewport(windowPt, drawablePx);
-    };
-    bool quit = false;
-    auto handle = [&](const SDL_Event& event) {
-        if (event.type == SDL_QUIT) {
-            quit = true;
-        } else if (event.type == SDL_WINDOWEVENT) {
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized();
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-            if (Suspends(event.window) && !suspended) {
-                suspended = true;
-                input.ReleaseAll();
-                sound.SetMuted(true);
-            } else if (Resumes(event.window) && suspended &&
-                       !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
-                suspended = false;
-                sound.SetMuted(false);
-            }
-        } else {
-            input.Handle(event);
+// Input ahead of the interface events it feeds; sound, then drawing, at the
+// render step.
+void WindowGame::AttachSystems() {
+    World& world = session->world();
+    world.AddSystem(FramePhase::Input, input.get(), SystemOrder::BeforeOthers);
+    world.AddSystem(FramePhase::Render, sound.get());
+    world.AddSystem(FramePhase::Render, drawing.get());
+    attached = true;
+}
+
+Json WindowGame::Extra() {
+    if (commandLine.stateFile.empty()) return Json::object();
+    return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}}, {"drawablePx", {drawablePx.x, drawablePx.y}}}},
+                {"suspended", suspended},
+                {"muted", sound->IsMuted()},
+                {"controls", ControlRects(session->world(), windowPt, drawablePx)}};
+}
+
+// ---------------------------------------------------------------- events
+
+void WindowGame::Resized() {
+    drawablePx = window->DrawablePx();
+    windowPt = window->SizePt();
+    session->SetScreenSize(drawablePx.x, drawablePx.y);
+    input->SetViewport(windowPt, drawablePx);
+    drawing->SetSize(drawablePx);
+}
+
+void WindowGame::Handle(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        quit = true;
+    } else if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+        if (Suspends(event.window) && !suspended) {
+            suspended = true;
+            input->ReleaseAll();
+            sound->SetMuted(true);
+        } else if (Resumes(event.window) && suspended && !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
+            suspended = false;
+            sound->SetMuted(false);
         }
-    };
+    } else {
+        input->Handle(event);
+    }
+}
 
-    auto pumpEvents = [&] {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
-    };
-    auto present = [&] {
-        renderer.SetLanguage(Localization::langCode());
-        renderer.Render(session.world(), drawablePx);
-        window->Swap();
-    };
-    const Uint64 ticksPerSec = SDL_GetPerformanceFrequency();
-    Uint64 lastTicks = SDL_GetPerformanceCounter();
-    auto measureFrame = [&] {
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const float measuredSec = static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
-        lastTicks = now;
-        return measuredSec;
-    };
-    long long framesRun = 0;
-    // One frame of the window after its events: the game's step, sound, the
-    // screenshot key, drawing. --frames closes the window after its count.
-    auto runFrame = [&](float deltaSec, float measuredSec) {
-        renderer.ReportFrameTime(measuredSec);
-        input.Update();
-        session.Frame(deltaSec);
-        sound.Update(session.world());
-        if (screenshotAsked) {
-            screenshotAsked = false;
-            recorder.Screenshot(capture, out);
-            recorder.WriteState(session, extra());
-        }
-        present();
-        ++framesRun;
-        if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) quit = true;
-    };
+void WindowGame::PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+}
 
-    if (!commandLine.script.empty()) {
-        // The script owns game time: every frame is one fixed step run by a
-        // command, hidden window or not, and between commands no time passes
-        // while the window keeps answering and drawing its frame.
-        ScriptDriver driver(session, out, &capture);
-        driver.SetFrameHook([&] {
-            pumpEvents();
-            if (quit) return false;
-            runFrame(commandLine.game.stepSec, measureFrame());
-            return !quit;
-        });
-        constexpr int kIdleWaitMs = 50;  // how often an idle window redraws
-        while (!quit) {
-            std::string line;
-            switch (source.Next(line, kIdleWaitMs)) {
-                case ScriptSource::Result::Line:
-                    if (!driver.RunLine(line)) quit = true;
-                    break;
-                case ScriptSource::Result::TooLong:
-                    driver.Error("a script line is longer than " + std::to_string(ScriptSource::kMaxLineBytes) +
-                                 " bytes; skipped");
-                    break;
-                case ScriptSource::Result::Waiting:
-                    pumpEvents();
-                    if (!quit && !suspended) present();
-                    break;
-                case ScriptSource::Result::Ended:
-                    quit = true;
-                    break;
-            }
+// ---------------------------------------------------------------- the loop
+
+float WindowGame::MeasureFrame() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const float measuredSec = static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
+    lastTicks = now;
+    return measuredSec;
+}
+
+// One frame of the window after its events: the world's frame (input, the
+// step, sound, drawing), the screenshot key, the swap. --frames closes the
+// window after its count.
+void WindowGame::Frame(float deltaSec, float measuredSec) {
+    renderer->ReportFrameTime(measuredSec);
+    session->Frame(deltaSec);
+    if (screenshotAsked) {
+        screenshotAsked = false;
+        recorder->Screenshot(*capture, out);
+        recorder->WriteState(*session, Extra());
+    }
+    window->Swap();
+    ++framesRun;
+    if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) quit = true;
+}
+
+// The window's picture again without a game frame (a script waiting for its
+// next command).
+void WindowGame::Redraw() {
+    drawing->RunFrameStep(session->world());
+    window->Swap();
+}
+
+void WindowGame::RunScript() {
+    // The script owns game time: every frame is one fixed step run by a
+    // command, hidden window or not, and between commands no time passes
+    // while the window keeps answering and drawing its frame.
+    ScriptDriver driver(*session, out, capture.get());
+    driver.SetFrameHook([this] {
+        PumpEvents();
+        if (quit) return false;
+        Frame(commandLine.game.stepSec, MeasureFrame());
+        return !quit;
+    });
+    constexpr int kIdleWaitMs = 50;  // how often an idle window redraws
+    while (!quit) {
+        std::string line;
+        switch (source.Next(line, kIdleWaitMs)) {
+            case ScriptSource::Result::Line:
+                if (!driver.RunLine(line)) quit = true;
+                break;
+            case ScriptSource::Result::TooLong:
+                driver.Error("a script line is longer than " + std::to_string(ScriptSource::kMaxLineBytes) +
+                             " bytes; skipped");
+                break;
+            case ScriptSource::Result::Waiting:
+                PumpEvents();
+                if (!quit && !suspended) Redraw();
+                break;
+            case ScriptSource::Result::Ended:
+                quit = true;
+                break;
         }
     }
+}
+
+void WindowGame::RunFree() {
     while (!quit) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) handle(event);
+        PumpEvents();
         if (quit) break;
         if (suspended) {
-            recorder.WriteState(session, extra());
+            recorder->WriteState(*session, Extra());
             // Asleep until the window hears something: no frames, no CPU.
-            if (SDL_WaitEvent(&event)) handle(event);
+            SDL_Event event;
+            if (SDL_WaitEvent(&event)) Handle(event);
             lastTicks = SDL_GetPerformanceCounter();
             continue;
         }
-        const float measuredSec = measureFrame();
+        const float measuredSec = MeasureFrame();
         const float deltaSec = commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
-        runFrame(deltaSec, measuredSec);
+        Frame(deltaSec, measuredSec);
     }
-    recorder.WriteState(session, extra());
-    session.SetAfterFrame({});
-    Device::SetUrlOpener({});
+}
+
+int WindowGame::Run() {
+    if (!commandLine.script.empty()) RunScript();
+    RunFree();
+    recorder->WriteState(*session, Extra());
     return 0;
+}
+
+int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
+    WindowGame game(commandLine, out, err);
+    if (const int failed = game.SetUp(); failed != 0) return failed;
+    return game.Run();
 }
 
 }  // namespace

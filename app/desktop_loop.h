@@ -2,8 +2,11 @@
 // screenshots around one GameSession.
 //
 // Each frame: the window's events (input queued for the interface, keys and
-// buttons worked on the game's controls) -> session.Frame(dt) -> sound ->
-// render at the drawable size -> swap. dt is the measured frame time,
+// buttons worked on the game's controls) -> session.Frame(dt), the world's
+// frame, to which the desktop input (at the input step), the sound and the
+// drawing at the drawable size (at the render step) are attached as frame
+// systems -> swap. The loop itself keeps only the window's events and the
+// pacing. dt is the measured frame time,
 // clamped to kMaxFrameSec so a stall does not jump the game, or exactly the
 // fixed step when the command line gives --dt (then the windowed game is
 // the headless game frame for frame: the game never reads the renderer).

@@ -1,13 +1,15 @@
 // The world: one scene and the services of its frame loop.
 //
 // Provides: the scene root, game time, the timed-sequence and delayed-call
-// runner, tweens, object pools, the seeded random numbers, the main-thread
-// queue that other threads post results to, the screen size, the systems that
+// runner (platform/sequence_runner.h), tweens, object pools, the seeded random
+// numbers, the main-thread queue that other threads post results to
+// (platform/main_thread_queue.h), the screen size, the systems that
 // run animation players, path animations and camera brains (components join
 // them while enabled), and the frame function that runs them all in order:
 //
 //   1. main-thread queue (results posted by network and ad threads)
-//   2. input and interface events
+//   2. input: the devices' state of this frame (desktop input's aiming
+//      axes, text input, gyroscope), then interface events
 //   3. first-frame steps (Start) of newly active components
 //   4. per-frame updates in scene order
 //   5. timed sequences whose wait is over, and delayed calls that are due
@@ -15,11 +17,14 @@
 //   7. physics step and collision callbacks
 //   8. animation sampling and cameras: animation players, then camera
 //      brains, then the other Animation-phase systems
-//   9. render (desktop only)
+//   9. render (desktop only): sound, then drawing the frame
 //  10. deferred destruction
 //
-// Later layers (physics, animation, rendering, input) attach to their step as
-// FrameSystems; the order above stays in RunFrame and nowhere else.
+// Later layers (physics, animation, rendering, sound, input) attach to their
+// step as FrameSystems; the order above stays in RunFrame and nowhere else.
+// The desktop game attaches its input at step 2 ahead of the interface events,
+// and its sound and drawing at step 9; a headless game attaches neither, so
+// its frames are the same frames without them.
 //
 // One world runs at a time: it is the Current() world from construction to
 // destruction, and the static facades (Time, Random, Pools, ...) read it.
@@ -30,16 +35,17 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine_settings.h"
 #include "platform/game_time.h"
+#include "platform/main_thread_queue.h"
 #include "platform/operations.h"
 #include "platform/scene.h"
 #include "platform/sequence.h"
+#include "platform/sequence_runner.h"
 
 namespace sky {
 
@@ -50,67 +56,6 @@ class AnimationSystem;
 class PathSystem;
 class CameraSystem;
 
-// Runs started sequences and delayed calls.
-class SequenceRunner {
-public:
-    SequenceRunner() = default;
-    ~SequenceRunner();
-    SequenceRunner(const SequenceRunner&) = delete;
-    SequenceRunner& operator=(const SequenceRunner&) = delete;
-
-    SequenceHandle Start(Component& owner, Sequence sequence, const GameTime& time);
-    void Stop(std::uint32_t id);
-    void StopAll(const Component& owner);
-    void StopEverything();
-
-    void Invoke(Component& owner, std::function<void()> fn, double atSec);
-    void CancelInvokes(const Component& owner);
-
-    // Resumes every sequence whose wait is over and runs due delayed calls.
-    void RunDue(const GameTime& time);
-
-    std::size_t RunningCount() const;
-    bool IsRunning(std::uint32_t id) const;
-
-private:
-    using Handle = std::coroutine_handle<Sequence::promise_type>;
-    struct Entry {
-        Handle handle;
-        std::uint32_t id;
-    };
-    struct Delayed {
-        Component* owner;
-        std::function<void()> fn;
-        double atSec;
-        long long createdFrame;
-        bool cancelled;
-    };
-
-    void Resume(Handle handle, const GameTime& time);
-    void Destroy(Handle handle);
-    void Compact();
-
-    std::vector<Entry> entries;
-    std::vector<Delayed> delayed;
-    std::vector<Delayed> dueCalls;
-    std::uint32_t nextId = 1;
-    bool compactNeeded = false;
-    const GameTime* currentTime = nullptr;
-};
-
-// Posts work from other threads onto the main loop; drained at the start of a
-// frame, so every callback runs on the main loop.
-class MainThreadQueue {
-public:
-    void Post(std::function<void()> fn);
-    void Drain();
-
-private:
-    std::mutex mutex;
-    std::vector<std::function<void()>> pending;
-    std::vector<std::function<void()>> running;
-};
-
 // The size of the screen in pixels (headless: a fixed size).
 struct ScreenSize {
     int widthPx = 1280;
@@ -118,6 +63,10 @@ struct ScreenSize {
 };
 
 enum class FramePhase { Input, Physics, Animation, Render, Count };
+
+// Where a system joins its phase: after the systems already there, or ahead
+// of them (device input, which the interface events of the same step read).
+enum class SystemOrder { AfterOthers, BeforeOthers };
 
 class FrameSystem {
 public:
@@ -161,7 +110,9 @@ public:
     template <class T>
     T& Service();
 
-    void AddSystem(FramePhase phase, FrameSystem* system);
+    // Systems of one phase run in the order they joined it (BeforeOthers
+    // puts one ahead of those there now).
+    void AddSystem(FramePhase phase, FrameSystem* system, SystemOrder order = SystemOrder::AfterOthers);
     void RemoveSystem(FramePhase phase, FrameSystem* system);
 
     // One frame of rawDeltaSec real seconds.

@@ -6,7 +6,8 @@
 //   InputSink: the game's side (which control an action works), given to
 //     DesktopInput; the generic layer here knows no control by name.
 //   DesktopInput: feed it every SDL event (Handle) and call Update once
-//     before each frame.
+//     before each frame's interface events: as a FrameSystem it is that
+//     step of the world's frame (FramePhase::Input, ahead of the events).
 //
 // What goes where:
 //   mouse (left button) and touch (each finger its own pointer id, from 1)
@@ -52,10 +53,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/world.h"
+
 namespace sky {
 
 class EventSystem;
-class World;
 
 enum class InputAction { Fire, Reload, Scope, Pause, Back, Confirm, Screenshot, Fullscreen };
 
@@ -74,7 +76,7 @@ public:
     virtual bool AimsOnEmptyView() = 0;
 };
 
-class DesktopInput {
+class DesktopInput : public FrameSystem {
 public:
     static constexpr float kViewAimPerPoint = 0.1f;  // axis per window point moved in one frame
     static constexpr float kStickDeadZone = 0.25f;   // of full stick travel
@@ -82,7 +84,7 @@ public:
     static constexpr float kTriggerRelease = 0.3f;   // below the press point, so a trembling finger does not chatter
 
     DesktopInput(World& world, InputSink& sink);
-    ~DesktopInput();
+    ~DesktopInput() override;
     DesktopInput(const DesktopInput&) = delete;
     DesktopInput& operator=(const DesktopInput&) = delete;
 
@@ -95,6 +97,7 @@ public:
     // Once before each frame: aiming axes to the sink, text input on or off,
     // the gyroscope's rate to Device.
     void Update();
+    void RunFrameStep(World&) override { Update(); }
     // Lets go of everything held (keys, triggers, pointers): the window lost
     // focus and will not hear the releases.
     void ReleaseAll();

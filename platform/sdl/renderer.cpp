@@ -61,10 +61,16 @@ void Renderer::Render(World& world, glm::ivec2 sizePx) {
 
 std::vector<std::uint8_t> Renderer::RenderToPixels(World& world, glm::ivec2 sizePx) {
     if (!ready || sizePx.x <= 0 || sizePx.y <= 0) return {};
+    // The caller's framebuffer (the window's) is bound again afterwards, so a
+    // screenshot between frames does not turn the window's drawing aside.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     offscreenTarget.Ensure(sizePx, 0);
     offscreenTarget.Bind();
     Render(world, sizePx);
-    return offscreenTarget.ReadPixels();
+    std::vector<std::uint8_t> pixels = offscreenTarget.ReadPixels();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+    return pixels;
 }
 
 }  // namespace sky

@@ -49,7 +49,8 @@ public:
 
     // Draws a frame of `world` into the framebuffer bound now, of `sizePx`.
     void Render(World& world, glm::ivec2 sizePx);
-    // Draws a frame offscreen and returns it as RGBA rows, top row first.
+    // Draws a frame offscreen and returns it as RGBA rows, top row first;
+    // the framebuffer bound before is bound again.
     std::vector<std::uint8_t> RenderToPixels(World& world, glm::ivec2 sizePx);
 
     // Adaptive resolution (see ResolutionGovernor): with a budget, the 3D

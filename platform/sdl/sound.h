@@ -1,7 +1,8 @@
 // The desktop sound device: plays what the world's AudioLog recorded, through
 // SDL2_mixer.
 //
-// Provides: SoundPlayer. Each Update reads the events recorded since the
+// Provides: SoundPlayer, a FrameSystem of the render step (FramePhase::Render)
+// in the desktop game. Each Update reads the events recorded since the
 // last one (at most AudioLog::kCapacity back; older ones are gone and
 // counted as skipped) and plays them:
 //   Start  -> the clip on a channel of its own, looped when the event says
@@ -32,14 +33,15 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/world.h"
+
 struct Mix_Chunk;
 
 namespace sky {
 
 class Camera;
-class World;
 
-class SoundPlayer {
+class SoundPlayer : public FrameSystem {
 public:
     static constexpr float kRolloffUnits = 500.0f / 7.0f;  // half volume here; 1/50 at 500 units
     static constexpr float kPanDepth = 0.8f;               // how much of the far side's level a sound fully to one side loses
@@ -47,7 +49,7 @@ public:
     static constexpr int kMaxChannels = 128;
 
     SoundPlayer() = default;
-    ~SoundPlayer();
+    ~SoundPlayer() override;
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
@@ -58,6 +60,7 @@ public:
     // Plays the events recorded since the last call and applies the master
     // volume. A world other than the last one starts reading from its first event.
     void Update(World& world);
+    void RunFrameStep(World& world) override { Update(world); }
     // Focus lost: every channel pauses (and new plays start paused) until
     // unmuted.
     void SetMuted(bool muted);
