@@ -1,5 +1,5 @@
-// Paints the game's own textures (the player's body, the ammunition belt,
-// the hangar's skins; see texture_painters.h) and writes them as pictures
+// Paints the game's own textures (the sea, the player's body, the
+// ammunition belt, the hangar's skins; see texture_painters.h) and writes them as pictures
 // under the content folder, where the renderer reads them.
 //
 // Run:  cmake --build build --target paint_textures && build/tools/paint_textures

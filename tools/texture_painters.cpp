@@ -9,10 +9,28 @@ namespace {
 
 using namespace procedural;
 
-constexpr std::array<std::string_view, 12> kNames = {
-    "player_body",         "ammo_belt",         "skins/desert",       "skins/forest",
-    "skins/winter",        "skins/night_raider", "skins/shark_mouth",  "skins/tiger_stripes",
-    "skins/arctic_blue",   "skins/crimson_ace", "skins/golden_eagle", "skins/stealth_black"};
+constexpr std::array<std::string_view, 13> kNames = {
+    "sea",               "player_body",       "ammo_belt",          "skins/desert",       "skins/forest",
+    "skins/winter",      "skins/night_raider", "skins/shark_mouth", "skins/tiger_stripes", "skins/arctic_blue",
+    "skins/crimson_ace", "skins/golden_eagle", "skins/stealth_black"};
+
+// ---------------------------------------------------------------- the sea
+
+GeneratedImage Sea() {
+    return Paint(256, 256, true, [](float u, float v, int, int) {
+        // Swells along integer frequencies (so they tile) broken up by noise.
+        constexpr float kTau = 6.2831853f;
+        const float swell = 0.5f + 0.25f * std::sin(kTau * (3.0f * u + 2.0f * v) + 6.0f * Fbm(u, v, 4, 3, 7)) +
+                            0.25f * std::sin(kTau * (7.0f * u - 4.0f * v) + 4.0f * Fbm(u, v, 8, 2, 9));
+        const float chop = Fbm(u, v, 16, 3, 11);
+        const float level = 0.62f + 0.25f * swell + 0.15f * (chop - 0.5f);
+        const float crest = Smooth(0.78f, 0.95f, swell * 0.7f + chop * 0.4f);
+        const glm::vec3 water = Mix(glm::vec3(level * 0.92f, level * 0.97f, level), glm::vec3(1.0f), crest * 0.6f);
+        return glm::vec4(water, 1.0f);
+    });
+}
+
+// ---------------------------------------------------------------- aircraft paint
 
 // Panel seams every quarter of the texture across and half along, offset
 // row by row like real skin panels, with rivets along them: multiplies the
@@ -149,6 +167,7 @@ GeneratedImage AmmoBelt() {
 std::span<const std::string_view> PaintedTextureNames() { return kNames; }
 
 GeneratedImage PaintTexture(std::string_view name) {
+    if (name == "sea") return Sea();
     if (name == "ammo_belt") return AmmoBelt();
     return Skin(name);
 }

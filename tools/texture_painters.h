@@ -1,11 +1,13 @@
 // The game's own textures, painted in code and shipped as content pictures:
-// the player's body paint, the ammunition belt and the hangar's skins. The
+// the sea, the player's body paint, the ammunition belt and the hangar's
+// skins. The
 // paint_textures tool writes them under the content folder; the renderer
 // only ever reads the pictures.
 //
 // Provides:
 //   PaintedTextureNames(): every texture painted here, by the name content
-//     uses for it ("player_body", "ammo_belt", "skins/<name>").
+//     uses for it ("sea", "player_body", "ammo_belt", "skins/<name>").
+//     "sea"               waves; tiles in both directions
 //     "player_body"       olive paint with panel lines and rivets; tiles
 //     "ammo_belt"         cartridges along u, eight per repeat, so a scroll
 //                         of the texture offset's x reads as the belt moving

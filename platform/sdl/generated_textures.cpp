@@ -8,8 +8,8 @@
 namespace sky {
 namespace {
 
-constexpr std::array<std::string_view, 7> kNames = {"sea",    "puffs/cumulus", "puffs/haze", "puffs/storm",
-                                                     "fx/dot", "fx/smoke",      "sky/detail"};
+constexpr std::array<std::string_view, 6> kNames = {"puffs/cumulus", "puffs/haze", "puffs/storm",
+                                                     "fx/dot",        "fx/smoke",   "sky/detail"};
 
 }  // namespace
 
@@ -97,21 +97,7 @@ namespace {
 
 using namespace procedural;
 
-// ---------------------------------------------------------------- the sea and the sky
-
-GeneratedImage Sea() {
-    return Paint(256, 256, true, [](float u, float v, int, int) {
-        // Swells along integer frequencies (so they tile) broken up by noise.
-        constexpr float kTau = 6.2831853f;
-        const float swell = 0.5f + 0.25f * std::sin(kTau * (3.0f * u + 2.0f * v) + 6.0f * Fbm(u, v, 4, 3, 7)) +
-                            0.25f * std::sin(kTau * (7.0f * u - 4.0f * v) + 4.0f * Fbm(u, v, 8, 2, 9));
-        const float chop = Fbm(u, v, 16, 3, 11);
-        const float level = 0.62f + 0.25f * swell + 0.15f * (chop - 0.5f);
-        const float crest = Smooth(0.78f, 0.95f, swell * 0.7f + chop * 0.4f);
-        const glm::vec3 water = Mix(glm::vec3(level * 0.92f, level * 0.97f, level), glm::vec3(1.0f), crest * 0.6f);
-        return glm::vec4(water, 1.0f);
-    });
-}
+// ---------------------------------------------------------------- the sky
 
 GeneratedImage SkyDetail() {
     return Paint(256, 256, true, [](float u, float v, int x, int y) {
@@ -214,7 +200,6 @@ glm::vec4 GeneratedImage::At(int x, int y) const {
 std::span<const std::string_view> GeneratedTextureNames() { return kNames; }
 
 GeneratedImage MakeGeneratedTexture(std::string_view name) {
-    if (name == "sea") return Sea();
     if (name == "puffs/cumulus") return Puffs(0);
     if (name == "puffs/haze") return Puffs(1);
     if (name == "puffs/storm") return Puffs(2);

@@ -1,12 +1,11 @@
 // The renderer's own textures, drawn in code rather than shipped as
-// pictures: the sea, cloud puffs, particle sprites and the sky's high
-// streaks and stars; and the tiling noise they are drawn with, which the
+// pictures: the cloud puffs, particle sprites and the sky's high streaks
+// and stars; and the tiling noise they are drawn with, which the
 // content tools paint with too. Every other texture is a content picture
 // (see gl::TextureCache::Get).
 //
 // Provides:
 //   GeneratedTextureNames(): every name below.
-//     "sea"               waves; tiles in both directions
 //     "puffs/cumulus", "puffs/haze", "puffs/storm"
 //                         cloud puffs: a 2 x 2 atlas of four variants each,
 //                         transparent around the puff (see kPuffVariants)
