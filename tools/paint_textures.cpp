@@ -11,10 +11,12 @@
 //
 // Adding a skin is a content change: put a tiling RGBA picture (256 x 256,
 // like the others) at content/Pictures/Textures/skins/<name>.png, drawn by
-// any means (a painter here is one way), add an item with "mySlotType":
-// "SKIN" and "myAeroplaneMat": "skins/<name>" to content/items.json, and give
-// "skins/<name>" its size on the aircraft in "textureRepeatUnits" of
-// content/render.json. Nothing in the engine names a skin.
+// any means (a painter here is one way), name "skins/<name>" as the
+// "myAeroplaneMat" of a "SKIN" item in content/items.json, and give it its
+// size on the aircraft in "textureRepeatUnits" of content/render.json.
+// Nothing in the engine names a skin. (The saved records keep one entry per
+// item, so an item beyond the table's fixed count is a change of the
+// records, kItemCount, not of the art.)
 #include <cstdio>
 #include <filesystem>
 #include <string>
