@@ -361,7 +361,7 @@ const Texture& TextureCache::White() {
 
 const Texture* TextureCache::Load(const std::string& name) {
     std::vector<std::string> candidates = {name};
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) candidates.push_back("Textures/" + name + ".png");
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) candidates.push_back("Pictures/Textures/" + name + ".png");
     for (const std::string& relative : candidates) {
         auto file = Resources::Resolve(relative);
         if (!file) continue;
@@ -373,7 +373,7 @@ const Texture* TextureCache::Load(const std::string& name) {
         std::vector<std::uint8_t> rgba(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
         stbi_image_free(pixels);
         // Textures of the 3D scene tile; interface pictures do not.
-        const bool repeat = relative.rfind("Textures/", 0) == 0;
+        const bool repeat = relative.rfind("Pictures/Textures/", 0) == 0;
         return &Register(name, rgba, w, h, repeat, true);
     }
     return nullptr;

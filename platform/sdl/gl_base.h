@@ -179,9 +179,9 @@ public:
     TextureCache& operator=(const TextureCache&) = delete;
 
     // The texture named `name`: a registered one, else the PNG at that path
-    // under the content root ("Pictures/Avatars/avatar_0.png"), else the PNG
-    // "Textures/<name>.png" ("skins/desert" is "Textures/skins/desert.png").
-    // Plain white when there is none.
+    // under the content root ("Pictures/Avatars/avatar_0.png"), else the
+    // tiling PNG "Pictures/Textures/<name>.png" ("paint/red" is
+    // "Pictures/Textures/paint/red.png"). Plain white when there is none.
     const Texture& Get(const std::string& name);
     bool Has(const std::string& name);
     // A texture made in code from RGBA rows (top row first).

@@ -1,7 +1,10 @@
-// The textures drawn in code: tiling ones have no seam, the ammunition belt
-// repeats once per cartridge so a scroll of its offset reads as motion, and
-// every skin the hangar sells has its paint.
+// The renderer's own textures and the game's texture pictures: tiling ones
+// have no seam, the ammunition belt repeats once per cartridge so a scroll
+// of its offset reads as motion, every skin the hangar sells has its
+// picture, and every committed picture is what its painter draws.
 #include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,9 +15,32 @@
 
 #include "platform/json.h"
 #include "platform/sdl/generated_textures.h"
+#include "tools/texture_painters.h"
 
 namespace sky {
 namespace {
+
+const std::filesystem::path kContent = SKYTURRET_TEST_CONTENT_DIR;
+
+// A texture picture of the content folder as the renderer reads it (every
+// picture under Pictures/Textures/ tiles); empty when there is none.
+GeneratedImage Picture(std::string_view name) {
+    GeneratedImage image;
+    const std::string file = (kContent / art::TexturePicturePath(name)).string();
+    int channels = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &image.widthPx, &image.heightPx, &channels, 4);
+    if (!pixels) return {};
+    image.rgba.assign(pixels, pixels + static_cast<size_t>(image.widthPx) * static_cast<size_t>(image.heightPx) * 4);
+    stbi_image_free(pixels);
+    image.repeat = true;
+    return image;
+}
+
+// What the renderer draws for a name: its own texture, else the picture.
+GeneratedImage Texture(std::string_view name) {
+    GeneratedImage image = MakeGeneratedTexture(name);
+    return image.widthPx > 0 ? image : Picture(name);
+}
 
 float ColumnDifference(const GeneratedImage& image, int x0, int x1) {
     float sum = 0.0f;
@@ -34,10 +60,17 @@ float RowDifference(const GeneratedImage& image, int y0, int y1) {
     return sum / static_cast<float>(image.widthPx);
 }
 
+std::vector<std::string> EveryTextureName() {
+    std::vector<std::string> names;
+    for (std::string_view name : GeneratedTextureNames()) names.emplace_back(name);
+    for (std::string_view name : art::PaintedTextureNames()) names.emplace_back(name);
+    return names;
+}
+
 TEST(GeneratedTextures, TileWithoutASeam) {
-    for (std::string_view name : GeneratedTextureNames()) {
-        SCOPED_TRACE(std::string(name));
-        const GeneratedImage image = MakeGeneratedTexture(name);
+    for (const std::string& name : EveryTextureName()) {
+        SCOPED_TRACE(name);
+        const GeneratedImage image = Texture(name);
         ASSERT_GT(image.widthPx, 1);
         ASSERT_GT(image.heightPx, 1);
         ASSERT_EQ(image.rgba.size(), static_cast<size_t>(image.widthPx * image.heightPx * 4));
@@ -57,7 +90,8 @@ TEST(GeneratedTextures, TileWithoutASeam) {
 }
 
 TEST(GeneratedTextures, RepeatTheBeltOncePerCartridge) {
-    const GeneratedImage belt = MakeGeneratedTexture("ammo_belt");
+    const GeneratedImage belt = Texture("ammo_belt");
+    ASSERT_GT(belt.widthPx, 0);
     const int round = belt.widthPx / 8;
     float sameAtARound = 0.0f, halfARound = 0.0f;
     for (int x = 0; x < belt.widthPx; ++x) {
@@ -69,7 +103,7 @@ TEST(GeneratedTextures, RepeatTheBeltOncePerCartridge) {
 }
 
 TEST(GeneratedTextures, PaintEverySkinTheHangarSells) {
-    std::ifstream in(std::filesystem::path(SKYTURRET_TEST_CONTENT_DIR) / "items.json");
+    std::ifstream in(kContent / "items.json");
     std::stringstream text;
     text << in.rdbuf();
     const Json items = Json::parse(text.str());
@@ -81,7 +115,7 @@ TEST(GeneratedTextures, PaintEverySkinTheHangarSells) {
         SCOPED_TRACE(name);
         ++skins;
         EXPECT_EQ(name.rfind("skins/", 0), 0u);
-        const GeneratedImage paint = MakeGeneratedTexture(name);
+        const GeneratedImage paint = Texture(name);
         ASSERT_GT(paint.widthPx, 0);
         EXPECT_TRUE(paint.repeat);
         EXPECT_EQ(std::find(seen.begin(), seen.end(), name), seen.end()) << "two skins share one paint";
@@ -89,8 +123,27 @@ TEST(GeneratedTextures, PaintEverySkinTheHangarSells) {
     }
     EXPECT_GT(skins, 0);
     // Different skins look different.
-    for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_NE(MakeGeneratedTexture(seen[i]).rgba, MakeGeneratedTexture(seen[i - 1]).rgba) << seen[i];
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_NE(Texture(seen[i]).rgba, Texture(seen[i - 1]).rgba) << seen[i];
+}
+
+// The engine draws none of the game's art: the body, the belt and the skins
+// come from the content folder only, and each committed picture is, byte for
+// byte, what the paint_textures tool draws (a painter changed without its
+// picture being rewritten fails here).
+TEST(GeneratedTextures, ShipTheGamesArtAsThePicturesItsPaintersDraw) {
+    for (std::string_view name : art::PaintedTextureNames()) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_EQ(MakeGeneratedTexture(name).widthPx, 0) << "the engine paints game art";
+        EXPECT_EQ(std::find(GeneratedTextureNames().begin(), GeneratedTextureNames().end(), name),
+                  GeneratedTextureNames().end());
+        EXPECT_EQ(art::TexturePicturePath(name).rfind("Pictures/Textures/", 0), 0u);
+        const GeneratedImage painted = art::PaintTexture(name);
+        const GeneratedImage shipped = Picture(name);
+        ASSERT_GT(painted.widthPx, 0);
+        ASSERT_EQ(shipped.widthPx, painted.widthPx) << "no picture, or one of another size: run paint_textures";
+        ASSERT_EQ(shipped.heightPx, painted.heightPx);
+        EXPECT_TRUE(shipped.rgba == painted.rgba) << "the picture is not what its painter draws: run paint_textures";
+    }
 }
 
 }  // namespace
