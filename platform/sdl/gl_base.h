@@ -179,7 +179,7 @@ public:
     TextureCache& operator=(const TextureCache&) = delete;
 
     // The texture named `name`: a registered one, else the PNG at that path
-    // under the content root ("Pictures/Avatars/avatar_0.png"), else the
+    // under the content root ("Pictures/UI/panel.png"), else the
     // tiling PNG "Pictures/Textures/<name>.png" ("paint/red" is
     // "Pictures/Textures/paint/red.png"). Plain white when there is none.
     const Texture& Get(const std::string& name);
