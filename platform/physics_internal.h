@@ -255,7 +255,9 @@ struct PhysicsWorld::Impl {
 
     Collider::Handle* ColliderAt(const btCollisionObject* object, int childIndex) const;
     int GroupOf(const Node& node) const { return static_cast<int>(LayerBit(physics_detail::LayerIndex(node.layer))); }
-    int MaskOf(const Node& node) const { return static_cast<int>(layerMasks[static_cast<size_t>(physics_detail::LayerIndex(node.layer))]); }
+    int MaskOf(const Node& node) const {
+        return static_cast<int>(layerMasks[static_cast<size_t>(physics_detail::LayerIndex(node.layer))]);
+    }
     btTransform BodyTransformFromNode(const Rigidbody::Handle& b) const;
 
     World* world;
