@@ -28,6 +28,42 @@ TextAlign AlignOf(Label::Align align) {
     return TextAlign::Center;
 }
 
+// A glyph's corners (bottom left, top left, top right, bottom right) in the
+// node's space through `m`; snapped screen text puts its pen on a whole pixel
+// and draws a glyph rastered at the size it shows one texel per pixel.
+void GlyphCorners(const PlacedGlyph& glyph, const glm::mat4& m, glm::vec2 min, bool snap, glm::vec3 (&p)[4]) {
+    if (snap) {
+        const glm::vec3 pen(m * glm::vec4(min + glyph.pen, 0.0f, 1.0f));
+        const glm::vec2 at(std::round(pen.x), std::round(pen.y));
+        glm::vec2 a;
+        glm::vec2 b;
+        if (glyph.spriteIndex >= 0) {
+            a = at + (glyph.min - glyph.pen) * m[1][1];
+            b = at + (glyph.max - glyph.pen) * m[1][1];
+        } else {
+            float ratio = glyph.unitsPerPx * m[1][1];
+            if (std::fabs(ratio - 1.0f) < kExactRasterTolerance) ratio = 1.0f;
+            a = at + glyph.offsetPx * ratio;
+            b = a + glyph.sizePx * ratio;
+        }
+        const float shearA = glyph.italic ? (a.y - at.y) * kItalicShear : 0.0f;
+        const float shearB = glyph.italic ? (b.y - at.y) * kItalicShear : 0.0f;
+        p[0] = glm::vec3(a.x + shearA, a.y, pen.z);
+        p[1] = glm::vec3(a.x + shearB, b.y, pen.z);
+        p[2] = glm::vec3(b.x + shearB, b.y, pen.z);
+        p[3] = glm::vec3(b.x + shearA, a.y, pen.z);
+    } else {
+        const glm::vec2 a = min + glyph.min;
+        const glm::vec2 b = min + glyph.max;
+        const float shearA = glyph.italic ? (glyph.min.y - glyph.pen.y) * kItalicShear : 0.0f;
+        const float shearB = glyph.italic ? (glyph.max.y - glyph.pen.y) * kItalicShear : 0.0f;
+        p[0] = glm::vec3(m * glm::vec4(a.x + shearA, a.y, 0.0f, 1.0f));
+        p[1] = glm::vec3(m * glm::vec4(a.x + shearB, b.y, 0.0f, 1.0f));
+        p[2] = glm::vec3(m * glm::vec4(b.x + shearB, b.y, 0.0f, 1.0f));
+        p[3] = glm::vec3(m * glm::vec4(b.x + shearA, a.y, 0.0f, 1.0f));
+    }
+}
+
 }  // namespace
 
 float UiRenderer::Impl::PixelsPerUnit(const glm::mat4& m, glm::vec2 at) const {
@@ -107,36 +143,7 @@ void UiRenderer::Impl::DrawLabel(const Label& label, const glm::mat4& m, glm::ve
             }
             if (color.a <= 0.0f) continue;
             glm::vec3 p[4];
-            if (snap) {
-                const glm::vec3 pen(m * glm::vec4(min + glyph.pen, 0.0f, 1.0f));
-                const glm::vec2 at(std::round(pen.x), std::round(pen.y));
-                glm::vec2 a;
-                glm::vec2 b;
-                if (glyph.spriteIndex >= 0) {
-                    a = at + (glyph.min - glyph.pen) * m[1][1];
-                    b = at + (glyph.max - glyph.pen) * m[1][1];
-                } else {
-                    float ratio = glyph.unitsPerPx * m[1][1];
-                    if (std::fabs(ratio - 1.0f) < kExactRasterTolerance) ratio = 1.0f;
-                    a = at + glyph.offsetPx * ratio;
-                    b = a + glyph.sizePx * ratio;
-                }
-                const float shearA = glyph.italic ? (a.y - at.y) * kItalicShear : 0.0f;
-                const float shearB = glyph.italic ? (b.y - at.y) * kItalicShear : 0.0f;
-                p[0] = glm::vec3(a.x + shearA, a.y, pen.z);
-                p[1] = glm::vec3(a.x + shearB, b.y, pen.z);
-                p[2] = glm::vec3(b.x + shearB, b.y, pen.z);
-                p[3] = glm::vec3(b.x + shearA, a.y, pen.z);
-            } else {
-                const glm::vec2 a = min + glyph.min;
-                const glm::vec2 b = min + glyph.max;
-                const float shearA = glyph.italic ? (glyph.min.y - glyph.pen.y) * kItalicShear : 0.0f;
-                const float shearB = glyph.italic ? (glyph.max.y - glyph.pen.y) * kItalicShear : 0.0f;
-                p[0] = glm::vec3(m * glm::vec4(a.x + shearA, a.y, 0.0f, 1.0f));
-                p[1] = glm::vec3(m * glm::vec4(a.x + shearB, b.y, 0.0f, 1.0f));
-                p[2] = glm::vec3(m * glm::vec4(b.x + shearB, b.y, 0.0f, 1.0f));
-                p[3] = glm::vec3(m * glm::vec4(b.x + shearA, a.y, 0.0f, 1.0f));
-            }
+            GlyphCorners(glyph, m, min, snap, p);
             const glm::vec2 uv[4] = {{uvMin.x, uvMax.y}, uvMin, {uvMax.x, uvMin.y}, uvMax};
             Quad(texture, p, uv, color);
         }
