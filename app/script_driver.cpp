@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <string_view>
 #include <istream>
 #include <ostream>
 
@@ -82,128 +83,211 @@ bool ParseNumber(const std::string& text, double& out) {
 
 }  // namespace
 
-bool ScriptDriver::RunLine(const std::string& line) {
-    std::vector<std::string> words = SplitCommandLine(line);
-    if (words.empty() || words[0][0] == '#') return true;
-    const std::string& command = words[0];
-    auto needs = [&](size_t count) {
-        if (words.size() == count + 1) return true;
-        Error(command + " takes " + std::to_string(count) + " argument(s)");
-        return false;
-    };
-    auto findNode = [&](const std::string& path) -> Node* {
-        Node* node = session.world().Find(path);
-        if (!node) Error("no node " + path);
-        return node;
+// The commands, each a handler of its own. The driver checks the count of
+// arguments of those that take a fixed one before the handler runs; the
+// handlers answer and return whether the run goes on (an error never ends it).
+struct ScriptCommands {
+    using Words = std::vector<std::string>;
+    using Handler = bool (*)(ScriptDriver&, const Words&);
+    struct Command {
+        std::string_view name;
+        int arguments;  // exactly this many, or any number when negative
+        Handler run;
     };
 
-    if (command == "quit") return false;
-    if (command == "wait") {
+    static Node* FindNode(ScriptDriver& d, const std::string& path) {
+        Node* node = d.session.world().Find(path);
+        if (!node) d.Error("no node " + path);
+        return node;
+    }
+    static bool Fail(ScriptDriver& d, const std::string& message) {
+        d.Error(message);
+        return true;
+    }
+
+    static bool Quit(ScriptDriver&, const Words&) { return false; }
+
+    static bool Wait(ScriptDriver& d, const Words& words) {
         double seconds = 0;
-        if (!needs(1)) return true;
-        if (!ParseNumber(words[1], seconds) || seconds < 0 || seconds > 1e6) return Error("wait takes seconds"), true;
-        Steps(session.TakeFrames(seconds));
-    } else if (command == "until") {
-        // Frames until the screen shows, for at most `limitSec` of game time.
+        if (!ParseNumber(words[1], seconds) || seconds < 0 || seconds > 1e6) return Fail(d, "wait takes seconds");
+        d.Steps(d.session.TakeFrames(seconds));
+        return !d.ended;
+    }
+
+    // Frames until the screen shows, for at most `limitSec` of game time.
+    static bool Until(ScriptDriver& d, const Words& words) {
         double limitSec = 0;
-        if (!needs(2)) return true;
         static const char* kScreens[] = {"loading", "mainMenu", "battle", "results"};
         if (std::find(std::begin(kScreens), std::end(kScreens), words[1]) == std::end(kScreens))
-            return Error("until takes a screen: loading, mainMenu, battle or results"), true;
+            return Fail(d, "until takes a screen: loading, mainMenu, battle or results");
         if (!ParseNumber(words[2], limitSec) || limitSec < 0 || limitSec > 1e6)
-            return Error("until takes a screen and at most how many seconds"), true;
+            return Fail(d, "until takes a screen and at most how many seconds");
+        GameSession& session = d.session;
         const double start = session.world().time().UnscaledNow();  // a paused game still ends the wait
-        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec && Step()) {
+        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec && d.Step()) {
         }
         const bool reached = session.Screen() == words[1];
-        Answer(Json{{"until", words[1]}, {"reached", reached}, {"seconds", json_detail::ShortestFloat(static_cast<float>(session.world().time().UnscaledNow() - start))}});
-    } else if (command == "frames") {
+        d.Answer(Json{{"until", words[1]},
+                      {"reached", reached},
+                      {"seconds", json_detail::ShortestFloat(static_cast<float>(session.world().time().UnscaledNow() - start))}});
+        return !d.ended;
+    }
+
+    static bool Frames(ScriptDriver& d, const Words& words) {
         double count = 0;
-        if (!needs(1)) return true;
         if (!ParseNumber(words[1], count) || count < 0 || count > 1e8 || count != std::floor(count))
-            return Error("frames takes a whole number"), true;
-        Steps(static_cast<long long>(count));
-    } else if (command == "tree") {
+            return Fail(d, "frames takes a whole number");
+        d.Steps(static_cast<long long>(count));
+        return !d.ended;
+    }
+
+    static bool Tree(ScriptDriver& d, const Words&) {
         Json list = Json::array();
-        ListTree(session.world().Root(), list);
-        Answer(Json{{"tree", list}});
-    } else if (command == "tap" || command == "press" || command == "release") {
-        if (!needs(1)) return true;
-        Node* node = findNode(words[1]);
+        ListTree(d.session.world().Root(), list);
+        d.Answer(Json{{"tree", list}});
+        return !d.ended;
+    }
+
+    // tap, press and release.
+    static bool Touch(ScriptDriver& d, const Words& words) {
+        Node* node = FindNode(d, words[1]);
         if (!node) return true;
+        const std::string& command = words[0];
         std::string error;
-        bool ok = command == "tap" ? Tap(*node, error) : command == "press" ? Press(*node, error) : Release(*node, error);
-        if (!ok) Error(error);
-    } else if (command == "text") {
-        if (!needs(1)) return true;
-        Node* node = findNode(words[1]);
+        bool ok = command == "tap"     ? Tap(*node, error)
+                  : command == "press" ? Press(*node, error)
+                                       : Release(*node, error);
+        if (!ok) d.Error(error);
+        return !d.ended;
+    }
+
+    static bool Text(ScriptDriver& d, const Words& words) {
+        Node* node = FindNode(d, words[1]);
         if (!node) return true;
         auto* label = node->GetComponent<Label>();
-        if (!label) return Error("not a label: " + words[1]), true;
-        Answer(Json{{"text", label->Text()}});
-    } else if (command == "value") {
-        if (!needs(1)) return true;
-        Node* node = findNode(words[1]);
+        if (!label) return Fail(d, "not a label: " + words[1]);
+        d.Answer(Json{{"text", label->Text()}});
+        return !d.ended;
+    }
+
+    static bool Value(ScriptDriver& d, const Words& words) {
+        Node* node = FindNode(d, words[1]);
         if (!node) return true;
         if (auto* slider = node->GetComponent<Slider>()) {
-            Answer(Json{{"value", json_detail::ShortestFloat(slider->Value())}});
+            d.Answer(Json{{"value", json_detail::ShortestFloat(slider->Value())}});
         } else if (auto* image = node->GetComponent<Image>()) {
-            Answer(Json{{"value", json_detail::ShortestFloat(image->fillAmount)}});
+            d.Answer(Json{{"value", json_detail::ShortestFloat(image->fillAmount)}});
         } else {
-            Error("not a slider or an image: " + words[1]);
+            d.Error("not a slider or an image: " + words[1]);
         }
-    } else if (command == "visible") {
-        if (!needs(1)) return true;
-        Node* node = findNode(words[1]);
+        return !d.ended;
+    }
+
+    static bool Visible(ScriptDriver& d, const Words& words) {
+        Node* node = FindNode(d, words[1]);
         if (!node) return true;
-        Answer(Json{{"visible", node->activeInHierarchy()}});
-    } else if (command == "call") {
-        if (words.size() < 2) return Error("call takes Component.Operation and its arguments"), true;
+        d.Answer(Json{{"visible", node->activeInHierarchy()}});
+        return !d.ended;
+    }
+
+    static bool Call(ScriptDriver& d, const Words& words) {
+        if (words.size() < 2) return Fail(d, "call takes Component.Operation and its arguments");
         std::vector<std::string> args(words.begin() + 2, words.end());
         Json result;
         std::string error;
-        if (!session.world().operations().Call(words[1], args, result, error)) return Error(error), true;
-        if (!result.is_null()) Answer(Json{{"result", result}});
-    } else if (command == "axis") {
+        if (!d.session.world().operations().Call(words[1], args, result, error)) return Fail(d, error);
+        if (!result.is_null()) d.Answer(Json{{"result", result}});
+        return !d.ended;
+    }
+
+    static bool Axis(ScriptDriver& d, const Words& words) {
         double x = 0;
         double y = 0;
-        if (!needs(2)) return true;
-        if (!ParseNumber(words[1], x) || !ParseNumber(words[2], y)) return Error("axis takes two numbers"), true;
+        if (!ParseNumber(words[1], x) || !ParseNumber(words[2], y)) return Fail(d, "axis takes two numbers");
         FlyGUI* gui = FlyGUI::init;
-        if (!gui) return Error("no aiming control"), true;
+        if (!gui) return Fail(d, "no aiming control");
         // An axis is -1 to 1, as the controls themselves give it; clamped
         // before it becomes a float, which a huge double would not fit.
         const glm::vec2 axes(static_cast<float>(std::clamp(x, -1.0, 1.0)), static_cast<float>(std::clamp(y, -1.0, 1.0)));
         if (gui->myJoistic) gui->myJoistic->SetInput(axes);
         if (gui->myTouchPad) gui->myTouchPad->SetInput(axes);
-    } else if (command == "records") {
-        Answer(session.Records());
-    } else if (command == "state") {
-        Answer(session.State());
-    } else if (command == "drag") {
-        if (!needs(2)) return true;
-        Node* from = findNode(words[1]);
+        return !d.ended;
+    }
+
+    static bool Records(ScriptDriver& d, const Words&) {
+        d.Answer(d.session.Records());
+        return !d.ended;
+    }
+
+    static bool State(ScriptDriver& d, const Words&) {
+        d.Answer(d.session.State());
+        return !d.ended;
+    }
+
+    static bool DragCommand(ScriptDriver& d, const Words& words) {
+        Node* from = FindNode(d, words[1]);
         if (!from) return true;
-        Node* to = findNode(words[2]);
+        Node* to = FindNode(d, words[2]);
         if (!to) return true;
-        if (!from->activeInHierarchy()) return Error("widget is hidden: " + words[1]), true;
+        if (!from->activeInHierarchy()) return Fail(d, "widget is hidden: " + words[1]);
         if (!from->GetComponent<RectTransform>() || !to->GetComponent<RectTransform>())
-            return Error("drag needs two interface widgets"), true;
-        Drag(*from, *to);
-    } else if (command == "screenshot") {
-        if (!needs(1)) return true;
-        if (!capture) {
-            ownCapture = std::make_unique<FrameCapture>(session);
-            capture = ownCapture.get();
+            return Fail(d, "drag needs two interface widgets");
+        d.Drag(*from, *to);
+        return !d.ended;
+    }
+
+    static bool Screenshot(ScriptDriver& d, const Words& words) {
+        if (!d.capture) {
+            d.ownCapture = std::make_unique<FrameCapture>(d.session);
+            d.capture = d.ownCapture.get();
         }
         std::string error;
-        if (!capture->Save(words[1], error)) return Error(error), true;
-        const glm::ivec2 size = capture->FrameSize();
-        Answer(Json{{"screenshot", words[1]}, {"width", size.x}, {"height", size.y}});
-    } else {
-        Error("unknown command: " + command);
+        if (!d.capture->Save(words[1], error)) return Fail(d, error);
+        const glm::ivec2 size = d.capture->FrameSize();
+        d.Answer(Json{{"screenshot", words[1]}, {"width", size.x}, {"height", size.y}});
+        return !d.ended;
     }
-    return !ended;
+};
+
+namespace {
+
+constexpr ScriptCommands::Command kCommands[] = {
+    {"quit", -1, ScriptCommands::Quit},
+    {"wait", 1, ScriptCommands::Wait},
+    {"until", 2, ScriptCommands::Until},
+    {"frames", 1, ScriptCommands::Frames},
+    {"tree", -1, ScriptCommands::Tree},
+    {"tap", 1, ScriptCommands::Touch},
+    {"press", 1, ScriptCommands::Touch},
+    {"release", 1, ScriptCommands::Touch},
+    {"text", 1, ScriptCommands::Text},
+    {"value", 1, ScriptCommands::Value},
+    {"visible", 1, ScriptCommands::Visible},
+    {"call", -1, ScriptCommands::Call},
+    {"axis", 2, ScriptCommands::Axis},
+    {"records", -1, ScriptCommands::Records},
+    {"state", -1, ScriptCommands::State},
+    {"drag", 2, ScriptCommands::DragCommand},
+    {"screenshot", 1, ScriptCommands::Screenshot},
+};
+
+}  // namespace
+
+bool ScriptDriver::RunLine(const std::string& line) {
+    std::vector<std::string> words = SplitCommandLine(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    const std::string& command = words[0];
+    const auto* found = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const ScriptCommands::Command& c) { return c.name == command; });
+    if (found == std::end(kCommands)) {
+        Error("unknown command: " + command);
+        return !ended;
+    }
+    if (found->arguments >= 0 && words.size() != static_cast<size_t>(found->arguments) + 1) {
+        Error(command + " takes " + std::to_string(found->arguments) + " argument(s)");
+        return true;
+    }
+    return found->run(*this, words);
 }
 
 void ScriptDriver::Drag(Node& from, Node& to) {

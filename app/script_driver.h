@@ -64,6 +64,7 @@ public:
     void Error(const std::string& message);
 
 private:
+    friend struct ScriptCommands;
     void Answer(const Json& answer);
     void Drag(Node& from, Node& to);
     // One frame, through the hook when there is one; false once the run ends.

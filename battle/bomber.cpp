@@ -38,37 +38,8 @@ void Bomber::DestroyAirCraft() {
     Enemy::DestroyAirCraft();
 }
 
-void Bomber::BreakEngine() {
-    destroyed = true;
-    for (Node* smoke : engineSmokes)
-        if (smoke) smoke->SetActive(true);
-    StartSequence(BomberSpinDown());
-    if (myAnim) myAnim->Play("Death_Engine");
-    // Back to its own pool: pool 100 would then hand out a bomber as a fighter.
-    HideModel(myAnim ? myAnim->GetClipLength("Death_Engine") : 0.0f);
-}
-
-Sequence Bomber::BomberSpinDown() {
-    for (Node* sprite : wintSprites)
-        if (sprite) sprite->SetActive(false);
-    for (Node* model : wintModels)
-        if (model) model->SetActive(true);
-    float s = 10.0f;
-    while (s > 0.0f) {
-        const glm::quat turn = glm::angleAxis(glm::radians(s), glm::vec3(0.0f, 0.0f, 1.0f));
-        for (Node* model : wintModels)
-            if (model) model->localRotation = model->localRotation * turn;
-        s -= 10.0f * Time::DeltaTime();
-        co_await NextFrame();
-    }
-    s = 0.0f;
-    while (s < 1.0f) {
-        const glm::quat turn = glm::angleAxis(glm::radians(s), glm::vec3(0.0f, 0.0f, -1.0f));
-        for (Node* model : wintModels)
-            if (model) model->localRotation = model->localRotation * turn;
-        s += 5.0f * Time::DeltaTime();
-        co_await NextFrame();
-    }
-}
+// A bomber's propeller turns about its own forward axis, and its models are
+// hidden until the break shows them.
+void Bomber::BreakEngine() { BreakEngineWith(glm::vec3(0.0f, 0.0f, 1.0f), /*showModels=*/true); }
 
 }  // namespace sky

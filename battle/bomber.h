@@ -21,9 +21,6 @@ public:
 
 protected:
     void Update() override;
-
-private:
-    Sequence BomberSpinDown();
 };
 
 }  // namespace sky

@@ -114,7 +114,11 @@ protected:
     void ApproachPoint(float stepSec, bool rideAtHalfSpeed);
     void WingBreak(int first, float side, const char* clip);
     Sequence PropellerSpin();
-    Sequence BreakWintAnim();
+    // The engine break of either kind: smoke, the death clip, the propeller
+    // stopping about `spinAxis` (its sprites give way to its models, shown or
+    // scaled back to size as `showModels` says), then back to the pool.
+    void BreakEngineWith(glm::vec3 spinAxis, bool showModels);
+    Sequence StopPropeller(glm::vec3 spinAxis, bool showModels);
     Sequence AttackAnimation(bool needsPlayer);
     Sequence HideModelAfter(float seconds);
     Sequence DotTicks(Node* fire, Collider* col);

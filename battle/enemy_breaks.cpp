@@ -50,25 +50,34 @@ void Enemy::LateOnParent() {
 
 // ---------------------------------------------------------------- engine break
 
-void Enemy::BreakEngine() {
+void Enemy::BreakEngine() { BreakEngineWith(glm::vec3(0.0f, -1.0f, 0.0f), /*showModels=*/false); }
+
+void Enemy::BreakEngineWith(glm::vec3 spinAxis, bool showModels) {
     destroyed = true;
     for (Node* smoke : engineSmokes)
         if (smoke) smoke->SetActive(true);
-    StartSequence(BreakWintAnim());
+    StartSequence(StopPropeller(spinAxis, showModels));
     if (myAnim) myAnim->Play("Death_Engine");
+    // Back to its own pool `id`: pool 100 would otherwise hand out a bomber as a fighter.
     HideModel(myAnim ? myAnim->GetClipLength("Death_Engine") : 0.0f);
 }
 
 // The propeller stops: 10 degrees a frame at first, slowing to rest in about
 // a second, then a small turn back.
-Sequence Enemy::BreakWintAnim() {
+Sequence Enemy::StopPropeller(glm::vec3 spinAxis, bool showModels) {
     for (Node* sprite : wintSprites)
         if (sprite) sprite->SetActive(false);
-    for (Node* model : wintModels)
-        if (model) model->localScale = glm::vec3(1.0f);
+    for (Node* model : wintModels) {
+        if (!model) continue;
+        if (showModels) {
+            model->SetActive(true);
+        } else {
+            model->localScale = glm::vec3(1.0f);
+        }
+    }
     float s = 10.0f;
     while (s > 0.0f) {
-        const glm::quat turn = glm::angleAxis(glm::radians(s), glm::vec3(0.0f, -1.0f, 0.0f));
+        const glm::quat turn = glm::angleAxis(glm::radians(s), spinAxis);
         for (Node* model : wintModels)
             if (model) model->localRotation = model->localRotation * turn;
         s -= 10.0f * Time::DeltaTime();
@@ -76,7 +85,7 @@ Sequence Enemy::BreakWintAnim() {
     }
     s = 0.0f;
     while (s < 1.0f) {
-        const glm::quat turn = glm::angleAxis(glm::radians(s), glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::quat turn = glm::angleAxis(glm::radians(s), -spinAxis);
         for (Node* model : wintModels)
             if (model) model->localRotation = model->localRotation * turn;
         s += 5.0f * Time::DeltaTime();

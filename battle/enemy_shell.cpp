@@ -9,15 +9,9 @@
 
 namespace sky {
 
-void Enemy_Shell::Awake() {
-    if (!myTR) myTR = node().GetComponent<TrailEffect>();
-}
-
 void Enemy_Shell::InstantiateShell(float _d) {
-    activeShell = true;
     dmg = _d;
-    if (myTR) myTR->Clear();
-    StartSequence(LifeTimer());
+    BeginFlight();
 
     const glm::vec3 origin = node().Position();
     const glm::vec3 direction = -node().Forward();
@@ -54,26 +48,6 @@ Sequence Enemy_Shell::ShowExplosion(RaycastHit hit, NodeRef struck, int n, float
         }
     }
     DestroyBullet(true);
-}
-
-void Enemy_Shell::DestroyBullet(bool instant) {
-    if (instant) {
-        ReturnToPool();
-    } else {
-        StartSequence(LifeTimer());
-    }
-}
-
-Sequence Enemy_Shell::LifeTimer() {
-    co_await Wait(kLifeSec);
-    ReturnToPool();
-}
-
-void Enemy_Shell::ReturnToPool() {
-    activeShell = false;
-    if (myTR) myTR->Clear();
-    StopAllSequences();
-    if (node().activeSelf()) world().pools().Return(kPoolId, node());
 }
 
 void ShellMover::Update() {

@@ -10,36 +10,28 @@
 
 #include <string>
 
+#include "battle/pooled_shell.h"
 #include "platform/physics.h"
 
 namespace sky {
 
-class TrailEffect;
-
-class Enemy_Shell : public Component {
+class Enemy_Shell : public PooledShell {
 public:
     static constexpr int kPoolId = 201;
     static constexpr int kImpactPool = 300;
     static constexpr int kTopImpactPool = 302;
     static constexpr float kRangeUnits = 100.0f;
     static constexpr float kSpeedUnitsPerSec = 100.0f;
-    static constexpr float kLifeSec = 3.0f;
+
+    Enemy_Shell() : PooledShell(kPoolId) {}
 
     float dmg = 0.0f;
-    bool activeShell = false;
-    TrailEffect* myTR = nullptr;
     std::string myAudio;  // impact sound
 
     void InstantiateShell(float _d);
-    void DestroyBullet(bool instant);
-
-protected:
-    void Awake() override;
 
 private:
-    Sequence LifeTimer();
     Sequence ShowExplosion(RaycastHit hit, NodeRef struck, int n, float delaySec);
-    void ReturnToPool();
 };
 
 // Carries a shell along its backward axis at a constant speed, so the shell

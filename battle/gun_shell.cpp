@@ -22,8 +22,8 @@ Enemy* EnemyOf(Node* node) {
 }  // namespace
 
 void GunShell::Awake() {
+    PooledShell::Awake();
     if (!myRB) myRB = node().GetComponent<Rigidbody>();
-    if (!myTR) myTR = node().GetComponent<TrailEffect>();
 }
 
 void GunShell::InstantiateShell(float _d, const glm::vec3& _direction, int _crit) {
@@ -38,10 +38,8 @@ void GunShell::InstantiateShell(float _d, const glm::vec3& _direction, int _crit
         myRB->SyncFromNode();  // placed at the muzzle after it was taken
         myRB->SetVelocity(_direction);
     }
-    activeShell = true;
     used = false;
-    if (myTR) myTR->Clear();
-    StartSequence(LifeTimer());
+    BeginFlight();
 }
 
 void GunShell::OnCollisionEnter(const Collision& collision) {
@@ -93,26 +91,6 @@ void GunShell::OnCollisionEnter(const Collision& collision) {
     if (FlyGUI::init) FlyGUI::init->Hit(contact.point + glm::vec3(0.0f, 1.0f, 0.0f), dmg, crit);
     used = true;
     DestroyBullet(true);
-}
-
-void GunShell::DestroyBullet(bool instant) {
-    if (instant) {
-        ReturnToPool();
-    } else {
-        StartSequence(LifeTimer());
-    }
-}
-
-Sequence GunShell::LifeTimer() {
-    co_await Wait(kLifeSec);
-    ReturnToPool();
-}
-
-void GunShell::ReturnToPool() {
-    activeShell = false;
-    if (myTR) myTR->Clear();
-    StopAllSequences();  // the pending life timer among them
-    if (node().activeSelf()) world().pools().Return(kPoolId, node());
 }
 
 void GunShell::ShowExplosion(const glm::vec3& pos, const glm::quat& ang, int n, float /*_dmg*/) {

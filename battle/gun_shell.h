@@ -24,42 +24,36 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "battle/pooled_shell.h"
 #include "platform/physics.h"
 
 namespace sky {
 
 class PlayerFly_Controller;
 class Rigidbody;
-class TrailEffect;
 
-class GunShell : public Component, public CollisionListener {
+class GunShell : public PooledShell, public CollisionListener {
 public:
     static constexpr int kPoolId = 200;
     static constexpr int kPlayerImpactPool = 300;
-    static constexpr float kLifeSec = 3.0f;
+
+    GunShell() : PooledShell(kPoolId) {}
 
     Rigidbody* myRB = nullptr;
     float dmg = 0.0f;
-    bool activeShell = false;
     bool used = false;
     bool crit = false;
-    TrailEffect* myTR = nullptr;
     std::string myAudio;  // impact sound on the player's aircraft
     PlayerFly_Controller* myPlayer = nullptr;
 
     // `_d` damage, `_direction` velocity in units per second, `_crit` chance in percent.
     void InstantiateShell(float _d, const glm::vec3& _direction, int _crit);
-    void DestroyBullet(bool instant);
     void ShowExplosion(const glm::vec3& pos, const glm::quat& ang, int n, float _dmg);
 
     void OnCollisionEnter(const Collision& collision) override;
 
 protected:
     void Awake() override;
-
-private:
-    Sequence LifeTimer();
-    void ReturnToPool();
 };
 
 }  // namespace sky

@@ -64,35 +64,57 @@ bool ReadShot(ContentFile& f, const Json& j, const std::string& path, CameraShot
            f.Float(j, path, "fieldOfView", out.fieldOfViewDeg, 1.0f, 170.0f);
 }
 
-}  // namespace
+// Reads battle.json part by part into `battle`; each part stops at the first
+// fault, which `f` names.
+class BattleContentReader {
+public:
+    BattleContentReader(GameContent& content, BattleContent& out) : f(content, "battle.json"), battle(out) {}
 
-bool LoadBattleContent(GameContent& content, BattleContent& battle, std::string& error) {
-    ContentFile f(content, "battle.json");
-    Json root;
-    auto done = [&](bool ok) {
+    bool Read(std::string& error) {
+        const bool ok = f.Open(root) && ReadModels() && ReadPlayer() && ReadShells() && ReadEnemies() &&
+                        ReadSpawnPoints() && ReadClouds() && ReadCameras() && ReadScenery();
         if (!ok) error = f.error;
         return ok;
-    };
-    if (!f.Open(root)) return done(false);
-
-    // Models first: the rest names them.
-    const Json* models = f.Member(root, "", "models");
-    if (!models) return done(false);
-    if (!models->is_object()) return done(f.Fail("models", "expected an object"));
-    for (auto it = models->begin(); it != models->end(); ++it) {
-        ModelNode model;
-        if (!ReadModelNode(f, it.value(), "models." + it.key(), model, 0)) return done(false);
-        battle.models[it.key()] = std::move(model);
     }
-    auto needModel = [&](const std::string& name, const std::string& field) {
+
+private:
+    bool NeedModel(const std::string& name, const std::string& field) {
         if (battle.models.count(name)) return true;
         return f.Fail(field, "names no model: " + name);
-    };
+    }
 
+    // Models first: the rest names them.
+    bool ReadModels();
+    bool ReadPlayer();
+    bool ReadShells();
+    bool ReadEnemies();
+    bool ReadSpawnPoints();
+    bool ReadClouds();
+    bool ReadCameras();
+    bool ReadScenery();
+
+    ContentFile f;
+    BattleContent& battle;
+    Json root;
+};
+
+bool BattleContentReader::ReadModels() {
+    const Json* models = f.Member(root, "", "models");
+    if (!models) return false;
+    if (!models->is_object()) return f.Fail("models", "expected an object");
+    for (auto it = models->begin(); it != models->end(); ++it) {
+        ModelNode model;
+        if (!ReadModelNode(f, it.value(), "models." + it.key(), model, 0)) return false;
+        battle.models[it.key()] = std::move(model);
+    }
+    return true;
+}
+
+bool BattleContentReader::ReadPlayer() {
     const Json* player = f.Member(root, "", "player");
-    if (!player) return done(false);
+    if (!player) return false;
     PlayerDef& p = battle.player;
-    bool ok = f.String(*player, "player", "model", p.model, false) && needModel(p.model, "player.model") &&
+    bool ok = f.String(*player, "player", "model", p.model, false) && NeedModel(p.model, "player.model") &&
               f.Float(*player, "player", "shootDelaySec", p.shootDelaySec, 0.01f, 10.0f) &&
               f.Float(*player, "player", "startHP", p.startHP, 1.0f, 1e6f) && f.Float(*player, "player", "sense", p.sense, 0.01f, 100.0f) &&
               f.Float(*player, "player", "reloadSec", p.reloadSec, 0.1f, 60.0f) &&
@@ -104,30 +126,36 @@ bool LoadBattleContent(GameContent& content, BattleContent& battle, std::string&
               f.String(*player, "player", "ammoEffect", p.ammoEffect, false) &&
               f.String(*player, "player", "ammoTexture", p.ammoTexture, false) &&
               f.String(*player, "player", "bodyTexture", p.bodyTexture, false);
-    if (!ok) return done(false);
+    if (!ok) return false;
     const ModelNode& playerModel = battle.models[p.model];
     for (const char* role : {"gun", "weaponTr", "weaponMo", "shootPos", "cameraAnchor"})
-        if (CountRole(playerModel, role) != 1) return done(f.Fail("models." + p.model, std::string("needs one node of role ") + role));
+        if (CountRole(playerModel, role) != 1) return f.Fail("models." + p.model, std::string("needs one node of role ") + role);
+    return true;
+}
 
+bool BattleContentReader::ReadShells() {
     const Json* shells = f.Member(root, "", "shells");
-    if (!shells) return done(false);
+    if (!shells) return false;
     float prewarmPlayer = 0;
     float prewarmEnemy = 0;
-    ok = f.Float(*shells, "shells", "playerPrewarm", prewarmPlayer, 1, 2000) &&
-         f.Float(*shells, "shells", "enemyPrewarm", prewarmEnemy, 1, 2000) &&
-         f.String(*shells, "shells", "playerImpactSound", battle.playerImpactSound, false) &&
-         f.String(*shells, "shells", "enemyImpactSound", battle.enemyImpactSound, false);
-    if (!ok) return done(false);
+    bool ok = f.Float(*shells, "shells", "playerPrewarm", prewarmPlayer, 1, 2000) &&
+              f.Float(*shells, "shells", "enemyPrewarm", prewarmEnemy, 1, 2000) &&
+              f.String(*shells, "shells", "playerImpactSound", battle.playerImpactSound, false) &&
+              f.String(*shells, "shells", "enemyImpactSound", battle.enemyImpactSound, false);
+    if (!ok) return false;
     battle.playerShellPrewarm = static_cast<int>(prewarmPlayer);
     battle.enemyShellPrewarm = static_cast<int>(prewarmEnemy);
+    return true;
+}
 
+bool BattleContentReader::ReadEnemies() {
     std::set<int> pools;
-    ok = LoadListFrom(f, root, "enemies", 1, [&](const Json& e, const std::string& path, size_t) {
+    bool ok = LoadListFrom(f, root, "enemies", 1, [&](const Json& e, const std::string& path, size_t) {
         EnemyTemplate t;
         std::string kind;
         float prewarm = 0;
         bool read = f.Int(e, path, "pool", t.pool, 100, 109) && f.String(e, path, "kind", kind, false) &&
-                    f.String(e, path, "model", t.model, false) && needModel(t.model, path + ".model") &&
+                    f.String(e, path, "model", t.model, false) && NeedModel(t.model, path + ".model") &&
                     f.Float(e, path, "prewarm", prewarm, 1, 100) && f.Float(e, path, "maxHP", t.maxHP, 1, 1e6f) &&
                     f.Float(e, path, "speed", t.speed, 0.1f, 1000) && f.Float(e, path, "dmg", t.dmg, 0, 1e4f) &&
                     f.Float(e, path, "armor", t.armor, 0, 1e4f) && f.Float(e, path, "shootDelay", t.shootDelay, 0.05f, 60) &&
@@ -143,11 +171,14 @@ bool LoadBattleContent(GameContent& content, BattleContent& battle, std::string&
         battle.enemies.push_back(t);
         return true;
     });
-    if (!ok) return done(false);
+    if (!ok) return false;
     for (int pool = 100; pool <= 109; ++pool)
-        if (!pools.count(pool)) return done(f.Fail("enemies", "pool " + std::to_string(pool) + " has no template"));
+        if (!pools.count(pool)) return f.Fail("enemies", "pool " + std::to_string(pool) + " has no template");
+    return true;
+}
 
-    ok = LoadListFrom(f, root, "spawnPoints", 1, [&](const Json& s, const std::string& path, size_t) {
+bool BattleContentReader::ReadSpawnPoints() {
+    return LoadListFrom(f, root, "spawnPoints", 1, [&](const Json& s, const std::string& path, size_t) {
         SpawnPointDef point;
         const Json* waypoints = nullptr;
         bool read = f.String(s, path, "name", point.name, false) && f.Bool(s, path, "perpendikula", point.perpendikula) &&
@@ -165,46 +196,57 @@ bool LoadBattleContent(GameContent& content, BattleContent& battle, std::string&
         battle.spawnPoints.push_back(std::move(point));
         return true;
     });
-    if (!ok) return done(false);
+}
 
+bool BattleContentReader::ReadClouds() {
     const Json* clouds = f.Member(root, "", "clouds");
-    if (!clouds) return done(false);
+    if (!clouds) return false;
     CloudsDef& c = battle.clouds;
     float count = 0;
-    ok = f.Float(*clouds, "clouds", "count", count, 0, 500) && f.Float(*clouds, "clouds", "speed", c.speed, 0, 1000) &&
-         f.Float(*clouds, "clouds", "intensity", c.intensity, 0, 1) &&
-         f.Float(*clouds, "clouds", "maxDistance", c.maxDistance, 1, 1e5f) &&
-         f.Float(*clouds, "clouds", "sideDistance", c.sideDistance, 0, 1e5f) &&
-         f.Float(*clouds, "clouds", "upDistance", c.upDistance, 0, 1e5f) && f.String(*clouds, "clouds", "mesh", c.mesh, false) &&
-         f.String(*clouds, "clouds", "material", c.material, false);
-    if (!ok) return done(false);
+    bool ok = f.Float(*clouds, "clouds", "count", count, 0, 500) && f.Float(*clouds, "clouds", "speed", c.speed, 0, 1000) &&
+              f.Float(*clouds, "clouds", "intensity", c.intensity, 0, 1) &&
+              f.Float(*clouds, "clouds", "maxDistance", c.maxDistance, 1, 1e5f) &&
+              f.Float(*clouds, "clouds", "sideDistance", c.sideDistance, 0, 1e5f) &&
+              f.Float(*clouds, "clouds", "upDistance", c.upDistance, 0, 1e5f) && f.String(*clouds, "clouds", "mesh", c.mesh, false) &&
+              f.String(*clouds, "clouds", "material", c.material, false);
+    if (!ok) return false;
     c.count = static_cast<int>(count);
+    return true;
+}
 
+bool BattleContentReader::ReadCameras() {
     const Json* cameras = f.Member(root, "", "cameras");
-    if (!cameras) return done(false);
+    if (!cameras) return false;
     const Json* menu = f.Member(*cameras, "cameras", "menu");
     const Json* battleShot = menu ? f.Member(*cameras, "cameras", "battle") : nullptr;
-    ok = menu && battleShot && ReadShot(f, *menu, "cameras.menu", battle.menuCamera) &&
-         f.Vec<3>(*menu, "cameras.menu", "orbitPivot", battle.menuOrbitPivot) &&
-         f.Float(*battleShot, "cameras.battle", "fieldOfView", battle.battleFieldOfViewDeg, 1, 170) &&
-         f.Float(*battleShot, "cameras.battle", "followSpeed", battle.battleFollowSpeed, 0.1f, 1e5f) &&
-         f.Float(*battleShot, "cameras.battle", "followRotation", battle.battleFollowRotation, 0.1f, 1e3f) &&
-         f.Float(*cameras, "cameras", "blendSec", battle.cameraBlendSec, 0, 30);
-    if (!ok) return done(false);
+    return menu && battleShot && ReadShot(f, *menu, "cameras.menu", battle.menuCamera) &&
+           f.Vec<3>(*menu, "cameras.menu", "orbitPivot", battle.menuOrbitPivot) &&
+           f.Float(*battleShot, "cameras.battle", "fieldOfView", battle.battleFieldOfViewDeg, 1, 170) &&
+           f.Float(*battleShot, "cameras.battle", "followSpeed", battle.battleFollowSpeed, 0.1f, 1e5f) &&
+           f.Float(*battleShot, "cameras.battle", "followRotation", battle.battleFollowRotation, 0.1f, 1e3f) &&
+           f.Float(*cameras, "cameras", "blendSec", battle.cameraBlendSec, 0, 30);
+}
 
+bool BattleContentReader::ReadScenery() {
     const Json* scenery = f.Member(root, "", "scenery");
     const Json* sea = scenery ? f.Member(*scenery, "scenery", "sea") : nullptr;
-    if (!sea) return done(false);
+    if (!sea) return false;
     battle.sea.name = "sea";
-    ok = f.Vec<3>(*sea, "scenery.sea", "position", battle.sea.position) && f.Vec<3>(*sea, "scenery.sea", "scale", battle.sea.scale) &&
-         f.String(*sea, "scenery.sea", "mesh", battle.sea.mesh, false) &&
-         f.String(*sea, "scenery.sea", "texture", battle.sea.texture, false);
+    bool ok = f.Vec<3>(*sea, "scenery.sea", "position", battle.sea.position) && f.Vec<3>(*sea, "scenery.sea", "scale", battle.sea.scale) &&
+              f.String(*sea, "scenery.sea", "mesh", battle.sea.mesh, false) &&
+              f.String(*sea, "scenery.sea", "texture", battle.sea.texture, false);
     if (ok && sea->contains("color")) {
         glm::vec3 colour(1.0f);
         ok = f.Vec<3>(*sea, "scenery.sea", "color", colour);
         battle.sea.color = glm::vec4(colour, 1.0f);
     }
-    return done(ok);
+    return ok;
+}
+
+}  // namespace
+
+bool LoadBattleContent(GameContent& content, BattleContent& battle, std::string& error) {
+    return BattleContentReader(content, battle).Read(error);
 }
 
 }  // namespace sky

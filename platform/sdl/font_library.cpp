@@ -347,9 +347,15 @@ void FontLibrary::LayoutOnce(std::string_view richText, const TextLayoutOptions&
     if (!IsReady()) return;
     const float ppu = options.pixelsPerUnit > 0.0f ? options.pixelsPerUnit : 1.0f;
     const float maxWidth = options.wrap ? options.boxSize.x : std::numeric_limits<float>::infinity();
-
-    // Characters, with their glyphs and advances.
     impl->runs = ParseRichText(richText);
+    ShapeRuns(options, ppu, out);
+    BreakLines(maxWidth);
+    PlaceLines(options, out);
+    EmitGlyphs(ppu, out);
+}
+
+// Characters, with their glyphs and advances; a style per run.
+void FontLibrary::ShapeRuns(const TextLayoutOptions& options, float ppu, TextLayout& out) {
     std::vector<Item>& items = impl->items;
     items.clear();
     for (std::size_t r = 0; r < impl->runs.size(); ++r) {
@@ -362,7 +368,6 @@ void FontLibrary::LayoutOnce(std::string_view richText, const TextLayoutOptions&
         out.runs.push_back(style);
         const float size = run.size ? *run.size : options.fontSize;
         const int bucket = BucketPx(size * ppu);
-        const float unitsPerPx = size / static_cast<float>(bucket);
         if (run.spriteIndex >= 0) {
             Item item;
             item.codePoint = kObjectReplacement;
@@ -373,47 +378,58 @@ void FontLibrary::LayoutOnce(std::string_view richText, const TextLayoutOptions&
             items.push_back(item);
             continue;
         }
-        const Resolved* previous = nullptr;
-        std::size_t at = 0;
-        while (at < run.text.size()) {
-            Item item;
-            item.codePoint = DecodeUtf8(run.text, at);
-            item.run = static_cast<int>(r);
-            item.size = size;
-            item.bucketPx = bucket;
-            item.italic = run.italic;
-            char32_t shown = item.codePoint;
-            if (shown == '\t') shown = ' ';
-            if (shown == '\n') {
-                item.newline = true;
-                items.push_back(item);
-                previous = nullptr;
-                continue;
-            }
-            if (shown < 0x20 || (shown >= 0x7F && shown < 0xA0)) {
-                item.invisible = true;
-                items.push_back(item);
-                continue;
-            }
-            item.space = IsBreakingSpace(shown);
-            const Resolved& resolved = Resolve(shown, run.bold);
-            item.missing = resolved.missing;
-            item.glyph = GlyphAt(resolved, bucket);
-            item.advance = item.glyph.advancePx * unitsPerPx;
-            if (previous && previous->face == resolved.face && !previous->missing && !resolved.missing &&
-                FT_HAS_KERNING(impl->faces[resolved.face])) {
-                FT_Vector delta{0, 0};
-                FT_Face face = impl->faces[resolved.face];
-                if (FT_Get_Kerning(face, previous->glyphIndex, resolved.glyphIndex, FT_KERNING_UNSCALED, &delta) == 0)
-                    item.kern = static_cast<float>(delta.x) / static_cast<float>(face->units_per_EM) * size;
-            }
-            previous = &resolved;
-            items.push_back(item);
-        }
+        ShapeRunText(run, static_cast<int>(r), size, bucket);
     }
+}
 
-    // Lines: greedy, breaking at the last opportunity before the item that
-    // overflows; a word wider than the box breaks before that item.
+// The characters of one run of text, each kerned against the one before it
+// in the run.
+void FontLibrary::ShapeRunText(const RichTextRun& run, int runIndex, float size, int bucket) {
+    std::vector<Item>& items = impl->items;
+    const float unitsPerPx = size / static_cast<float>(bucket);
+    const Resolved* previous = nullptr;
+    std::size_t at = 0;
+    while (at < run.text.size()) {
+        Item item;
+        item.codePoint = DecodeUtf8(run.text, at);
+        item.run = runIndex;
+        item.size = size;
+        item.bucketPx = bucket;
+        item.italic = run.italic;
+        char32_t shown = item.codePoint;
+        if (shown == '\t') shown = ' ';
+        if (shown == '\n') {
+            item.newline = true;
+            items.push_back(item);
+            previous = nullptr;
+            continue;
+        }
+        if (shown < 0x20 || (shown >= 0x7F && shown < 0xA0)) {
+            item.invisible = true;
+            items.push_back(item);
+            continue;
+        }
+        item.space = IsBreakingSpace(shown);
+        const Resolved& resolved = Resolve(shown, run.bold);
+        item.missing = resolved.missing;
+        item.glyph = GlyphAt(resolved, bucket);
+        item.advance = item.glyph.advancePx * unitsPerPx;
+        if (previous && previous->face == resolved.face && !previous->missing && !resolved.missing &&
+            FT_HAS_KERNING(impl->faces[resolved.face])) {
+            FT_Vector delta{0, 0};
+            FT_Face face = impl->faces[resolved.face];
+            if (FT_Get_Kerning(face, previous->glyphIndex, resolved.glyphIndex, FT_KERNING_UNSCALED, &delta) == 0)
+                item.kern = static_cast<float>(delta.x) / static_cast<float>(face->units_per_EM) * size;
+        }
+        previous = &resolved;
+        items.push_back(item);
+    }
+}
+
+// Lines: greedy, breaking at the last opportunity before the item that
+// overflows; a word wider than the box breaks before that item.
+void FontLibrary::BreakLines(float maxWidth) {
+    std::vector<Item>& items = impl->items;
     std::vector<Line>& lines = impl->lines;
     lines.clear();
     const int count = static_cast<int>(items.size());
@@ -466,8 +482,13 @@ void FontLibrary::LayoutOnce(std::string_view richText, const TextLayoutOptions&
         if (breakAllowedAfter(i)) lastBreak = i + 1;
     }
     lines.push_back(Line{lineStart, count});
+}
 
-    // Line metrics and the block.
+// Line metrics and the block: each line's height from its largest text, its
+// baseline and its place in the box.
+void FontLibrary::PlaceLines(const TextLayoutOptions& options, TextLayout& out) {
+    std::vector<Line>& lines = impl->lines;
+    const std::vector<Item>& items = impl->items;
     float widest = 0.0f;
     float lastSize = options.fontSize;
     for (Line& line : lines) {
@@ -502,8 +523,12 @@ void FontLibrary::LayoutOnce(std::string_view richText, const TextLayoutOptions&
     }
     out.size = glm::vec2(widest, blockHeight);
     out.lineCount = static_cast<int>(lines.size());
+}
 
-    // Quads and caret stops.
+// Quads and caret stops.
+void FontLibrary::EmitGlyphs(float ppu, TextLayout& out) {
+    const std::vector<Line>& lines = impl->lines;
+    const std::vector<Item>& items = impl->items;
     for (const Line& line : lines) {
         for (int i = line.first; i < line.end; ++i) {
             const Item& item = items[static_cast<size_t>(i)];

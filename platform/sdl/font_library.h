@@ -49,6 +49,8 @@
 
 namespace sky {
 
+struct RichTextRun;
+
 enum class TextAlign { Left, Center, Right };
 enum class HanPreference { Chinese, Japanese };
 
@@ -163,7 +165,14 @@ private:
 
     const Resolved& Resolve(char32_t codePoint, bool bold) const;
     Glyph GlyphAt(const Resolved& resolved, int bucketPx);
+    // One layout, in phases over impl's items and lines: characters, line
+    // breaks, line placement, quads and caret stops.
     void LayoutOnce(std::string_view richText, const TextLayoutOptions& options, TextLayout& out);
+    void ShapeRuns(const TextLayoutOptions& options, float ppu, TextLayout& out);
+    void ShapeRunText(const RichTextRun& run, int runIndex, float size, int bucket);
+    void BreakLines(float maxWidth);
+    void PlaceLines(const TextLayoutOptions& options, TextLayout& out);
+    void EmitGlyphs(float ppu, TextLayout& out);
 
     FontOptions fontOptions;
     std::unique_ptr<Impl> impl;

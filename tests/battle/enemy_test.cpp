@@ -2,7 +2,10 @@
 // release, reuse from the pool, wing pieces, leaving, damage over time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "battle/aviation_testing.h"
 #include "battle/bomber.h"
@@ -165,6 +168,50 @@ TEST_F(EnemyTest, ABomberFreesItsPointAtOnceAndReturnsToItsOwnPoolWhateverTheBre
             EXPECT_EQ(dynamic_cast<Bomber*>(fighter->GetComponent<Enemy>()), nullptr);
         }
         world().pools().ReturnAll(100);
+    }
+}
+
+// Both kinds stop their propeller the same way, each about its own axis: a
+// fighter's models turn about their down axis and are scaled back to size, a
+// bomber's turn about their forward axis and are shown; the discs go.
+TEST_F(EnemyTest, AnEngineBreakStopsThePropellerAboutTheKindsOwnAxis) {
+    struct Case {
+        int pool;
+        glm::vec3 axis;
+        bool bomber;
+    };
+    const Case cases[] = {{100, {0.0f, -1.0f, 0.0f}, false}, {103, {0.0f, 0.0f, 1.0f}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pool);
+        Enemy& enemy = TakeEnemy(c.pool, {0, 30, 80});
+        ASSERT_EQ(dynamic_cast<Bomber*>(&enemy) != nullptr, c.bomber);
+        Frame();
+        ASSERT_FALSE(enemy.wintModels.empty());
+        for (Node* model : enemy.wintModels) model->localScale = glm::vec3(0.5f);
+        enemy.hp = 1.0f;
+        enemy.GetDmg(50.0f);
+        Node& model = *enemy.wintModels.front();
+        const glm::quat before = model.localRotation;
+        enemy.BreakEngine();
+        Frame();
+        for (Node* sprite : enemy.wintSprites) EXPECT_FALSE(sprite->activeSelf());
+        if (c.bomber) {
+            EXPECT_TRUE(model.activeSelf());
+            EXPECT_EQ(model.localScale, glm::vec3(0.5f)) << "a bomber's models are shown as they are";
+        } else {
+            EXPECT_EQ(model.localScale, glm::vec3(1.0f));
+        }
+        // The first turns, about 10 degrees a frame, are about the kind's axis.
+        const glm::quat turn = glm::inverse(before) * model.localRotation;
+        EXPECT_GT(glm::degrees(glm::angle(turn)), 5.0f);
+        EXPECT_NEAR(std::fabs(glm::dot(glm::axis(turn), c.axis)), 1.0f, 1e-3f);
+        // At rest after a second and a bit, and no longer turning.
+        Advance(1.5);
+        const glm::quat rest = model.localRotation;
+        Frame();
+        EXPECT_EQ(model.localRotation, rest);
+        Advance(3.0);
+        EXPECT_FALSE(enemy.node().activeSelf()) << "back to its pool";
     }
 }
 

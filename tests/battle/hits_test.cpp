@@ -3,6 +3,8 @@
 // the enemy's ray-decided shots and the shells' life times.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "battle/dmg_controller.h"
 #include "battle/enemy_module.h"
 #include "battle/enemy_shell.h"
@@ -183,6 +185,47 @@ TEST_F(HitsTest, AnEnemyShotLandsDistanceOverAHundredSecondsLaterAndNeverBeyondA
     Advance(3.5);
     EXPECT_FLOAT_EQ(player().hp, 960.0f) << "beyond 100 units a shot never hits";
     EXPECT_EQ(InUse(Enemy_Shell::kPoolId), 0);
+}
+
+// Both kinds share one lifetime: a shell that meets nothing is back in its
+// pool exactly kLifeSec after it was fired, its trail cleared, and a second
+// flight of the same shell is not cut short by the first flight's timer.
+TEST_F(HitsTest, EitherShellThatMeetsNothingReturnsAfterItsLifeAndANewFlightKeepsItsOwnTimer) {
+    auto fireGun = [&]() -> PooledShell& { return FireShell({0, 200, 0}, {0, 400, 0}, 10.0f); };
+    auto fireEnemy = [&]() -> PooledShell& {
+        Node* object = world().pools().Take(Enemy_Shell::kPoolId);
+        object->SetPosition({0.0f, 200.0f, 0.0f});
+        object->SetRotation(LookRotation(glm::vec3(0.0f, -1.0f, 0.0f)));  // backward: up, into the empty sky
+        auto* shell = object->GetComponent<Enemy_Shell>();
+        shell->InstantiateShell(10.0f);
+        return *shell;
+    };
+    struct Case {
+        const char* kind;
+        std::function<PooledShell&()> fire;
+    };
+    const Case cases[] = {{"player", fireGun}, {"enemy", fireEnemy}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PooledShell& shell = c.fire();
+        EXPECT_TRUE(shell.activeShell);
+        const double fired = world().time().Now();
+        ASSERT_TRUE(RunUntil([&] { return !shell.node().activeSelf(); }, 5.0));
+        EXPECT_NEAR(world().time().Now() - fired, PooledShell::kLifeSec, 1e-6);
+        EXPECT_FALSE(shell.activeShell);
+
+        // Ended early, then fired again: only the new flight's timer counts.
+        PooledShell& first = c.fire();
+        Advance(1.0);
+        first.DestroyBullet(true);
+        EXPECT_FALSE(first.node().activeSelf());
+        PooledShell& second = c.fire();
+        ASSERT_EQ(&second, &first) << "the pool hands the same shell out again";
+        Advance(2.5);
+        EXPECT_TRUE(second.node().activeSelf()) << "the first flight's timer was stopped with it";
+        Advance(1.0);
+        EXPECT_FALSE(second.node().activeSelf());
+    }
 }
 
 }  // namespace
