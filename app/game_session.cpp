@@ -131,7 +131,12 @@ bool GameSession::Start(std::string& error) {
     gameWorld->random().Seed(gameOptions.seed);
     physics = std::make_unique<PhysicsWorld>(*gameWorld);
     ConfigureBattleLayers(*physics);
-    BuildScene(*gameWorld, *content);
+    std::string sceneError;
+    if (!BuildScene(*gameWorld, *content, sceneError)) {
+        startFailure = StartFailure::Content;
+        error = "content " + (gameOptions.contentDir / sceneError).string();
+        return false;
+    }
     gameWorld->LoadScene();
     gameWorld->pools().WakeAll();
     PrimeSequenceFrames(kPrimedSequenceFrameBytes);

@@ -17,6 +17,7 @@
 #include "progression/aerocraft_window_controller.h"
 #include "progression/end_game_menu.h"
 #include "scene/battle_builder.h"
+#include "scene/screen_builders.h"
 #include "scene/widgets.h"
 #include "shell/fly_gui.h"
 #include "shell/save_notice.h"
@@ -26,7 +27,6 @@ namespace {
 
 // The interface palette.
 const glm::vec4 kPanel{0.07f, 0.11f, 0.18f, 0.92f};
-const glm::vec4 kLoadingBack{0.05f, 0.09f, 0.16f, 1.0f};
 const glm::vec4 kPrimary{0.95f, 0.62f, 0.12f, 1.0f};
 const glm::vec4 kSecondary{0.16f, 0.36f, 0.58f, 1.0f};
 const glm::vec4 kDanger{0.86f, 0.18f, 0.16f, 1.0f};
@@ -56,15 +56,6 @@ Node& MakeDot(Node& parent, const std::string& name) {
     Node& dot = MakeImage(parent, name, Anchor::At(1.0f, 1.0f), {-10.0f, -10.0f}, {32.0f, 32.0f}, kDot).node();
     dot.SetActive(false);
     return dot;
-}
-
-void BuildLoadingPanel(FlyGUI& gui, Node& canvas) {
-    Node& panel = MakeFill(canvas, "loadingPanel");
-    panel.AddComponent<Image>().color = kLoadingBack;
-    MakeLabel(panel, "title", Anchor::Center(), {0.0f, 160.0f}, {1400.0f, 200.0f}, 150.0f, "SKYTURRET");
-    gui.loadingPanel = &panel;
-    gui.loadingBar = &MakeSlider(panel, "loadingBar", Anchor::Center(), {0.0f, -260.0f}, {1100.0f, 44.0f}, kPrimary);
-    gui.loadingText = &MakeLabel(panel, "loadingText", Anchor::Center(), {0.0f, -340.0f}, {1100.0f, 70.0f}, 44.0f);
 }
 
 void BuildMainMenu(FlyGUI& gui, Node& canvas) {
@@ -331,7 +322,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 
 }  // namespace
 
-void BuildScene(World& world, const GameContent& content) {
+bool BuildScene(World& world, const GameContent& content, std::string& error) {
     WidgetArtScope art(content.widgetArt);
     Node& canvas = world.Root().CreateChild("Canvas");
     canvas.AddComponent<RectTransform>();
@@ -347,10 +338,11 @@ void BuildScene(World& world, const GameContent& content) {
     BuildResults(gui, canvas, content);
     BuildWindows(gui, canvas, content);
     BuildDamageNumbers(world, canvas, content);
-    BuildLoadingPanel(gui, canvas);
+    if (!BuildLoadingPanel(gui, canvas, content, error)) return false;
     BuildSaveNotice(canvas);
     BuildBattle(world, content, gui);
     BuildServices(world, gui);
+    return true;
 }
 
 }  // namespace sky

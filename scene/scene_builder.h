@@ -8,11 +8,16 @@
 // ("Canvas/mainMenu/gameBtn").
 #pragma once
 
+#include <string>
+
 #include "platform/world.h"
 #include "scene/content.h"
 
 namespace sky {
 
-void BuildScene(World& world, const GameContent& content);
+// False, with a message naming the layout file and the node, when a screen's
+// layout is broken or lacks a node or a component its builder needs; the
+// scene is then not to be loaded.
+bool BuildScene(World& world, const GameContent& content, std::string& error);
 
 }  // namespace sky
