@@ -196,68 +196,6 @@ void BuildBattleHud(FlyGUI& gui, Node& canvas) {
     });
 }
 
-ItemGUI& MakeFigure(Node& parent, const std::string& name, glm::vec2 position, const std::string& captionKey,
-                   const AnimationLibrary& clips, const std::string& iconRole = "") {
-    Node& figure = MakeRect(parent, name, Anchor::At(0.5f, 0.5f), position, {260.0f, 150.0f});
-    Image& back = figure.AddComponent<Image>();
-    back.color = glm::vec4(0.12f, 0.18f, 0.28f, 1.0f);
-    if (Dress(back, "frame")) back.color = glm::vec4(0.55f, 0.68f, 0.86f, 1.0f);
-    float countShift = 0.0f;  // the figure moves right of its icon
-    if (!iconRole.empty()) {
-        Image& icon = DressIcon(MakeImage(figure, "icon", Anchor::At(0.0f, 0.5f), {42.0f, -8.0f}, {56.0f, 56.0f}), iconRole);
-        if (icon.sprite)
-            countShift = 32.0f;
-        else
-            icon.node().SetActive(false);
-    }
-    auto& item = figure.AddComponent<ItemGUI>();
-    if (!captionKey.empty()) MakeLocalizedLabel(figure, "caption", Anchor::At(0.5f, 1.0f), {0.0f, -30.0f}, {250.0f, 50.0f}, 30.0f, captionKey);
-    item.count = &MakeLabel(figure, "count", Anchor::At(0.5f, 0.0f), {countShift, 50.0f}, {250.0f - 2.0f * countShift, 80.0f},
-                            56.0f, "0");
-    item.count->bestFit = true;
-    item.count->minFontSize = 30.0f;
-    auto& animation = figure.AddComponent<Animation>();
-    if (const AnimationClip* clip = clips.Find("Item_Scale")) animation.clips.push_back(clip);
-    item.myAnim = &animation;
-    return item;
-}
-
-void BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content) {
-    Node& window = MakeRect(canvas, "endGameWindow", Anchor::Center(), {0, 0}, {1500.0f, 900.0f});
-    DressPanel(window.AddComponent<Image>());
-    auto& results = window.AddComponent<EndGameMenu>();
-    gui.endGameWindow = &results;
-    MakeLocalizedLabel(window, "title", Anchor::At(0.5f, 1.0f), {0.0f, -70.0f}, {1100.0f, 100.0f}, 76.0f, "results_title");
-
-    results.playerAvatar = &MakeImage(window, "playerAvatar", Anchor::At(0.0f, 1.0f), {150.0f, -210.0f}, {150.0f, 150.0f});
-    results.playerAvaBorder = &MakeImage(window, "playerAvaBorder", Anchor::At(0.0f, 1.0f), {150.0f, -210.0f}, {180.0f, 180.0f});
-    results.playerName = &MakeLabel(window, "playerName", Anchor::At(0.0f, 1.0f), {560.0f, -170.0f}, {600.0f, 60.0f}, 44.0f, "",
-                                    Label::Align::Left);
-    results.playerExpName = &MakeLabel(window, "playerExpName", Anchor::At(0.0f, 1.0f), {560.0f, -250.0f}, {600.0f, 50.0f}, 36.0f,
-                                       "", Label::Align::Left);
-    results.playerLevelImg = &MakeSlider(window, "playerLevelImg", Anchor::At(0.0f, 1.0f), {1010.0f, -250.0f}, {420.0f, 30.0f},
-                                         kPrimary);
-
-    const char* battleCaptions[] = {"results_kills", "results_accuracy", "results_experience"};
-    const char* battleIcons[] = {"kills", "accuracy", "xp"};
-    for (int i = 0; i < 3; ++i)
-        results.myEnemyes.push_back(&MakeFigure(window, "myEnemyes" + std::to_string(i), {-300.0f + 300.0f * i, 20.0f},
-                                                battleCaptions[i], content.animations, battleIcons[i]));
-    MakeLocalizedLabel(window, "rewardsCaption", Anchor::Center(), {0.0f, -110.0f}, {800.0f, 50.0f}, 38.0f, "results_rewards");
-    // In the order the payout fills them: money, gold, the small, medium and big boxes.
-    const char* rewardIcons[] = {"money", "gold", "boxSmall", "boxMedium", "boxBig"};
-    for (int i = 0; i < 5; ++i) {
-        ItemGUI& figure = MakeFigure(window, "myRewards" + std::to_string(i), {-560.0f + 280.0f * i, -220.0f}, "",
-                                     content.animations, rewardIcons[i]);
-        figure.node().SetActive(false);
-        results.myRewards.push_back(&figure);
-    }
-    Button& toMenu = MakeButton(window, "menuBtn", Anchor::At(0.5f, 0.0f), {0.0f, 90.0f}, {460.0f, 120.0f}, "results_menu", kPrimary);
-    toMenu.onClick.AddListener([] {
-        if (FlyGUI::init) FlyGUI::init->MainMenuActivate();
-    });
-}
-
 void BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content) {
     // Windows of the menu. Present and active at load, so they wake and
     // publish themselves; each hides itself on its first frame.
@@ -335,7 +273,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error) {
     // Drawn in child order: later children lie on top.
     BuildMainMenu(gui, canvas);
     BuildBattleHud(gui, canvas);
-    BuildResults(gui, canvas, content);
+    if (!BuildResults(gui, canvas, content, error)) return false;
     BuildWindows(gui, canvas, content);
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, error)) return false;

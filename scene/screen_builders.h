@@ -13,6 +13,7 @@
 
 namespace sky {
 
+bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error);
 bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error);
 
 }  // namespace sky
