@@ -118,84 +118,6 @@ void BuildMainMenu(FlyGUI& gui, Node& canvas) {
     play.node().SetActive(false);
 }
 
-void BuildBattleHud(FlyGUI& gui, Node& canvas) {
-    Node& hud = MakeFill(canvas, "gameMenu");
-    gui.gameMenu = &hud;
-
-    gui.myHpImage = &MakeSlider(hud, "myHpImage", Anchor::At(0.0f, 1.0f), {260.0f, -60.0f}, {440.0f, 46.0f}, kHealth);
-    gui.myHpAmount = &MakeLabel(hud, "myHpAmount", Anchor::At(0.0f, 1.0f), {260.0f, -60.0f}, {440.0f, 46.0f}, 34.0f);
-
-    MakeLocalizedLabel(hud, "killsCaption", Anchor::At(0.5f, 1.0f), {-70.0f, -60.0f}, {220.0f, 60.0f}, 38.0f, "hud_kills");
-    gui.enemyCount = &MakeLabel(hud, "enemyCount", Anchor::At(0.5f, 1.0f), {90.0f, -60.0f}, {140.0f, 60.0f}, 48.0f, "x0");
-
-    Node& reload = MakeRect(hud, "reloadingGUI", Anchor::Center(), {0.0f, -120.0f}, {180.0f, 180.0f});
-    Image& ring = MakeImage(reload, "myReloadImg", Anchor::Fill(), {0, 0}, {0, 0}, glm::vec4(1.0f, 1.0f, 1.0f, 0.85f));
-    Dress(ring, "buttonRound");
-    ring.type = Image::Type::Filled;
-    ring.fillMethod = Image::FillMethod::Radial360;
-    ring.fillOrigin = 2;  // sweeps from the top, like a clock
-    gui.myReloadImg = &ring;
-    gui.myReloadCount = &MakeLabel(reload, "myReloadCount", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "0.0");
-    gui.reloadingGUI = &reload;
-    reload.SetActive(false);
-
-    gui.myShootCount = &MakeLabel(hud, "myShootCount", Anchor::At(1.0f, 0.0f), {-210.0f, 330.0f}, {300.0f, 60.0f}, 44.0f);
-    Image& fireImage = MakeImage(hud, "fireBtn", Anchor::At(1.0f, 0.0f), {-210.0f, 170.0f}, {240.0f, 240.0f}, kDanger);
-    if (Dress(fireImage, "fire")) fireImage.color = glm::vec4(1.0f);
-    Node& fire = fireImage.node();
-    auto& trigger = fire.AddComponent<PointerEvents>();
-    trigger.onPointerDown.AddListener([] {
-        if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartShoot();
-    });
-    trigger.onPointerUp.AddListener([] {
-        if (PlayerFly_Controller::init) PlayerFly_Controller::init->EndShoot();
-    });
-    MakeLocalizedLabel(fire, "label", Anchor::At(0.5f, 0.0f), {0.0f, -10.0f}, {240.0f, 50.0f}, 40.0f, "hud_fire");
-    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-460.0f, 110.0f}, {220.0f, 110.0f}, "hud_reload", kSecondary, "reload")
-        .onClick.AddListener([] {
-            if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartReloading();
-        });
-    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-460.0f, 250.0f}, {220.0f, 110.0f}, "hud_scope", kSecondary, "crosshair")
-        .onClick.AddListener([] {
-            if (PlayerFly_Controller::init) PlayerFly_Controller::init->Scoping();
-        });
-
-    Image& stick = MakeImage(hud, "myJoistic", Anchor::At(0.0f, 0.0f), {240.0f, 240.0f}, {320.0f, 320.0f},
-                             glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
-    if (Dress(stick, "joystickBase")) stick.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.7f);
-    auto& joystick = stick.node().AddComponent<Joystick>();
-    joystick.radius = 120.0f;
-    Image& knob = MakeImage(stick.node(), "knob", Anchor::Center(), {0, 0}, {130.0f, 130.0f}, glm::vec4(1.0f, 1.0f, 1.0f, 0.6f));
-    if (Dress(knob, "joystickKnob")) knob.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.85f);
-    knob.raycastTarget = false;
-    joystick.knob = &knob.node();
-    gui.myJoistic = &joystick;
-    Image& pad = MakeImage(hud, "myTouchPad", Anchor::At(0.0f, 0.0f), {420.0f, 300.0f}, {760.0f, 520.0f},
-                           glm::vec4(1.0f, 1.0f, 1.0f, 0.08f));
-    if (Dress(pad, "touchpad")) pad.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.35f);
-    gui.myTouchPad = &pad.node().AddComponent<Touchpad>();
-
-    Node& pausePanel = MakeFill(hud, "pausePanel");
-    pausePanel.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
-    MakeLocalizedLabel(pausePanel, "title", Anchor::Center(), {0.0f, 120.0f}, {900.0f, 120.0f}, 90.0f, "hud_paused");
-    Button& resume = MakeButton(pausePanel, "resumeBtn", Anchor::Center(), {0.0f, -80.0f}, {420.0f, 140.0f}, "hud_resume", kPrimary);
-    Node* pausePanelNode = &pausePanel;
-    resume.onClick.AddListener([pausePanelNode] {
-        if (FlyGUI::init) FlyGUI::init->DOPause(false);
-        pausePanelNode->SetActive(false);
-    });
-    pausePanel.SetActive(false);
-    Button& pause = MakeButton(hud, "pauseBtn", Anchor::At(1.0f, 1.0f), {-80.0f, -80.0f}, {120.0f, 120.0f}, "", kPanel);
-    if (Image* pauseImage = pause.node().GetComponent<Image>(); pauseImage && Dress(*pauseImage, "pause"))
-        pauseImage->color = glm::vec4(1.0f);
-    else
-        MakeLabel(pause.node(), "label", Anchor::Fill(), {0, 0}, {0, 0}, 60.0f, "II");
-    pause.onClick.AddListener([pausePanelNode] {
-        if (FlyGUI::init) FlyGUI::init->DOPause(true);
-        pausePanelNode->SetActive(true);
-    });
-}
-
 void BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content) {
     // Windows of the menu. Present and active at load, so they wake and
     // publish themselves; each hides itself on its first frame.
@@ -272,7 +194,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error) {
 
     // Drawn in child order: later children lie on top.
     BuildMainMenu(gui, canvas);
-    BuildBattleHud(gui, canvas);
+    if (!BuildBattleHud(gui, canvas, content, error)) return false;
     if (!BuildResults(gui, canvas, content, error)) return false;
     BuildWindows(gui, canvas, content);
     BuildDamageNumbers(world, canvas, content);
