@@ -2,20 +2,15 @@
 
 #include "ads/ads_controller.h"
 #include "battle/dmg_controller.h"
-#include "battle/fly_game_controller.h"
-#include "battle/player_fly_controller.h"
 #include "meta/daily_reward.h"
 #include "meta/map_window_controller.h"
-#include "meta/mission_btn_controller.h"
 #include "online/game_services.h"
 #include "online/gps.h"
 #include "online/rate_app.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/pool.h"
-#include "platform/touch_controls.h"
 #include "progression/aerocraft_window_controller.h"
-#include "progression/end_game_menu.h"
 #include "scene/battle_builder.h"
 #include "scene/screen_builders.h"
 #include "scene/widgets.h"
@@ -25,98 +20,10 @@
 namespace sky {
 namespace {
 
-// The interface palette.
-const glm::vec4 kPanel{0.07f, 0.11f, 0.18f, 0.92f};
-const glm::vec4 kPrimary{0.95f, 0.62f, 0.12f, 1.0f};
-const glm::vec4 kSecondary{0.16f, 0.36f, 0.58f, 1.0f};
 const glm::vec4 kDanger{0.86f, 0.18f, 0.16f, 1.0f};
-const glm::vec4 kHealth{0.30f, 0.80f, 0.32f, 1.0f};
-const glm::vec4 kDot{0.95f, 0.15f, 0.15f, 1.0f};
-const glm::vec4 kMoney{0.98f, 0.82f, 0.25f, 1.0f};
-const glm::vec4 kGold{1.0f, 0.70f, 0.10f, 1.0f};
 
 constexpr float kDmgNumberFont = 44.0f;
 constexpr int kDmgNumberPrewarm = 24;
-
-// A panel: the panel picture as it is, or a plain rectangle of `color`.
-Image& DressPanel(Image& image, glm::vec4 color = kPanel) {
-    image.color = color;
-    if (Dress(image, "panel")) image.color = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
-    return image;
-}
-
-// An icon picture shown as it is; a plain tinted square without one.
-Image& DressIcon(Image& image, const std::string& role) {
-    if (Dress(image, role)) image.color = glm::vec4(1.0f);
-    image.raycastTarget = false;
-    return image;
-}
-
-Node& MakeDot(Node& parent, const std::string& name) {
-    Node& dot = MakeImage(parent, name, Anchor::At(1.0f, 1.0f), {-10.0f, -10.0f}, {32.0f, 32.0f}, kDot).node();
-    dot.SetActive(false);
-    return dot;
-}
-
-void BuildMainMenu(FlyGUI& gui, Node& canvas) {
-    Node& menu = MakeFill(canvas, "mainMenu");
-    gui.mainMenu = &menu;
-
-    // The pilot: avatar with the level icon, top left.
-    Button& playerBtn = MakeButton(menu, "playerBtn", Anchor::At(0.0f, 1.0f), {120.0f, -120.0f}, {180.0f, 180.0f}, "", kSecondary);
-    gui.btnPlayerImg = &MakeImage(playerBtn.node(), "btnPlayerImg", Anchor::Fill(), {0, 0}, {-12.0f, -12.0f});
-    gui.myAvatarLevelIcon = &MakeImage(playerBtn.node(), "myAvatarLevelIcon", Anchor::At(1.0f, 0.0f), {-20.0f, 20.0f}, {72.0f, 72.0f});
-    gui.playerDot = &MakeDot(playerBtn.node(), "playerDot");
-
-    // Money and gold, top right.
-    Node& money = MakeRect(menu, "moneyPanel", Anchor::At(1.0f, 1.0f), {-470.0f, -70.0f}, {300.0f, 84.0f});
-    DressPanel(money.AddComponent<Image>());
-    DressIcon(MakeImage(money, "moneyIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kMoney), "money");
-    gui.moneyTmp = &MakeLabel(money, "moneyTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
-    Node& gold = MakeRect(menu, "goldPanel", Anchor::At(1.0f, 1.0f), {-160.0f, -70.0f}, {280.0f, 84.0f});
-    DressPanel(gold.AddComponent<Image>());
-    DressIcon(MakeImage(gold, "goldIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kGold), "gold");
-    gui.goldTmp = &MakeLabel(gold, "goldTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
-
-    // The windows' buttons: two columns.
-    const glm::vec2 size{280.0f, 110.0f};
-    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {190.0f, 190.0f}, size, "menu_hangar", kSecondary, "hangar");
-    gui.aeroplaneDot = &MakeDot(hangar.node(), "aeroplaneDot");
-    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {190.0f, 50.0f}, size, "menu_shop", kSecondary, "shop");
-    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {190.0f, -90.0f}, size, "menu_boxes", kSecondary, "boxes");
-    gui.warehouseDot = &MakeDot(boxes.node(), "warehouseDot");
-    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {190.0f, -230.0f}, size, "menu_quests", kSecondary, "quests");
-    Node& badge = MakeImage(quests.node(), "questBadge", Anchor::At(1.0f, 1.0f), {-6.0f, -6.0f}, {54.0f, 54.0f}, kDot).node();
-    auto& badgeController = quests.node().AddComponent<Mission_Btn_Controller>();
-    badgeController.myAnim = &badge;
-    badgeController.countTxt = &MakeLabel(badge, "countTxt", Anchor::Fill(), {0, 0}, {0, 0}, 36.0f, "0");
-    badge.SetActive(false);
-
-    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-190.0f, 190.0f}, size, "menu_maps", kSecondary, "map");
-    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-190.0f, 50.0f}, size, "menu_settings", kSecondary, "settings");
-    Toggle& leaderboard = MakeToggle(menu, "lbButton", Anchor::At(1.0f, 0.5f), {-190.0f, -90.0f}, size, "menu_leaderboard", kSecondary);
-    leaderboard.interactable = false;  // clickable once the online account is connected
-    gui.lbButton = &leaderboard;
-    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-190.0f, -230.0f}, size, "menu_premium", kGold, "premium");
-
-    Button& share = MakeButton(menu, "shareBtn", Anchor::At(0.0f, 0.0f), {150.0f, 90.0f}, {220.0f, 90.0f}, "menu_share", kSecondary, "share");
-    share.onClick.AddListener([] {
-        if (FlyGUI::init) FlyGUI::init->Share();
-    });
-
-    // The play control: the three battle start operations run from it.
-    Button& play = MakeButton(menu, "gameBtn", Anchor::At(0.5f, 0.0f), {0.0f, 140.0f}, {460.0f, 160.0f}, "menu_play", kPrimary, "play");
-    play.onClick.AddListener([] {
-        if (FlyGUI::init) FlyGUI::init->SwitchToGame(true);
-        if (FlyGame_Controller::init) FlyGame_Controller::init->StartGame();
-        if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartGame();
-    });
-    gui.gameBtn = &play.node();
-
-    // Hidden until the boot opens the menu.
-    menu.SetActive(false);
-    play.node().SetActive(false);
-}
 
 void BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content) {
     // Windows of the menu. Present and active at load, so they wake and
@@ -193,7 +100,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error) {
     gui.playerLevelIcon = content.playerLevelIcon;
 
     // Drawn in child order: later children lie on top.
-    BuildMainMenu(gui, canvas);
+    if (!BuildMainMenu(gui, canvas, content, error)) return false;
     if (!BuildBattleHud(gui, canvas, content, error)) return false;
     if (!BuildResults(gui, canvas, content, error)) return false;
     BuildWindows(gui, canvas, content);

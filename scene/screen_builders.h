@@ -13,6 +13,7 @@
 
 namespace sky {
 
+bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error);
 bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error);
 bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error);
 bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error);
