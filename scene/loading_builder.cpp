@@ -5,8 +5,8 @@
 
 namespace sky {
 
-bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error) {
-    LoadedLayout layout;
+bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                       std::string& error) {
     if (!LoadScreenLayout("loading.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
     gui.loadingPanel = bind.At("loadingPanel");

@@ -7,8 +7,8 @@
 
 namespace sky {
 
-bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, std::string& error) {
-    LoadedLayout layout;
+bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                       std::string& error) {
     if (!LoadScreenLayout("main_menu.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
     gui.mainMenu = bind.At("mainMenu");

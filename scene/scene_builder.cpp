@@ -89,7 +89,15 @@ void BuildServices(World& world, FlyGUI& gui) {
 
 }  // namespace
 
-bool BuildScene(World& world, const GameContent& content, std::string& error) {
+bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &loading})
+        if (!layout->CheckOperations(operations, error)) return false;
+    return true;
+}
+
+bool BuildScene(World& world, const GameContent& content, std::string& error, SceneLayouts* layouts) {
+    SceneLayouts local;
+    SceneLayouts& built = layouts ? *layouts : local;
     WidgetArtScope art(content.widgetArt);
     Node& canvas = world.Root().CreateChild("Canvas");
     canvas.AddComponent<RectTransform>();
@@ -100,12 +108,12 @@ bool BuildScene(World& world, const GameContent& content, std::string& error) {
     gui.playerLevelIcon = content.playerLevelIcon;
 
     // Drawn in child order: later children lie on top.
-    if (!BuildMainMenu(gui, canvas, content, error)) return false;
-    if (!BuildBattleHud(gui, canvas, content, error)) return false;
-    if (!BuildResults(gui, canvas, content, error)) return false;
+    if (!BuildMainMenu(gui, canvas, content, built.mainMenu, error)) return false;
+    if (!BuildBattleHud(gui, canvas, content, built.battleHud, error)) return false;
+    if (!BuildResults(gui, canvas, content, built.results, error)) return false;
     BuildWindows(gui, canvas, content);
     BuildDamageNumbers(world, canvas, content);
-    if (!BuildLoadingPanel(gui, canvas, content, error)) return false;
+    if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     BuildSaveNotice(canvas);
     BuildBattle(world, content, gui);
     BuildServices(world, gui);

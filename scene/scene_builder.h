@@ -10,14 +10,29 @@
 
 #include <string>
 
+#include "platform/layout.h"
 #include "platform/world.h"
 #include "scene/content.h"
 
 namespace sky {
 
+// The layouts the screens were built from.
+struct SceneLayouts {
+    LoadedLayout mainMenu;
+    LoadedLayout battleHud;
+    LoadedLayout results;
+    LoadedLayout loading;
+
+    // False, naming the file and the listener, when a layout names an
+    // operation the registry lacks. The battle's components expose theirs
+    // when they first wake, so this is meaningful once the menu is open.
+    bool CheckOperations(const OperationRegistry& operations, std::string& error) const;
+};
+
 // False, with a message naming the layout file and the node, when a screen's
 // layout is broken or lacks a node or a component its builder needs; the
-// scene is then not to be loaded.
-bool BuildScene(World& world, const GameContent& content, std::string& error);
+// scene is then not to be loaded. `layouts`, when given, receives what the
+// screens were built from.
+bool BuildScene(World& world, const GameContent& content, std::string& error, SceneLayouts* layouts = nullptr);
 
 }  // namespace sky
