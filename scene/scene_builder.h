@@ -21,7 +21,9 @@ struct SceneLayouts {
     LoadedLayout mainMenu;
     LoadedLayout battleHud;
     LoadedLayout results;
+    LoadedLayout windows;
     LoadedLayout loading;
+    LoadedLayout saveNotice;
 
     // False, naming the file and the listener, when a layout names an
     // operation the registry lacks. The battle's components expose theirs

@@ -20,7 +20,10 @@ bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, Loade
                        std::string& error);
 bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
                        std::string& error);
+bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
                        std::string& error);
+
+bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 }  // namespace sky
