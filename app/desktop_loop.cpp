@@ -131,6 +131,10 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
                 suspended = false;
                 sound.SetMuted(false);
             }
+        } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F5 && !event.key.repeat) {
+            Json result;
+            std::string error;
+            session.world().operations().Call("Layouts.Reload", {}, result, error);  // a failure is logged
         } else {
             input.Handle(event);
         }

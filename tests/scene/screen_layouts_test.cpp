@@ -111,5 +111,72 @@ TEST_F(ShippedLayouts, EveryOperationTheScreensNameIsOneTheGameExposes) {
     EXPECT_NE(error.find("Interface/main_menu.json: mainMenu/"), std::string::npos) << error;
 }
 
+
+class ReloadedLayouts : public GameFixture {
+protected:
+    void SetUp() override {
+        content.CopyGameContent();
+        options.contentDir = content.Root();
+        Boot();
+    }
+    void Edit(const std::string& file, const std::string& from, const std::string& to) const {
+        const std::filesystem::path path = content.Root() / "Interface" / file;
+        std::string text = ReadFile(path);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        text.replace(at, from.size(), to);
+        WriteFile(path, text);
+    }
+    bool Reload(std::string& error) {
+        Json result;
+        return world().operations().Call("Layouts.Reload", {}, result, error);
+    }
+    float PlayY() { return NodeAt("Canvas/mainMenu/gameBtn").GetComponent<RectTransform>()->AnchoredPosition().y; }
+
+    TempContentRoot content;
+};
+
+TEST_F(ReloadedLayouts, AReloadMovesTheControlsInPlaceAndKeepsTheGamesState) {
+    const std::string money = TextAt("Canvas/mainMenu/moneyPanel/moneyTmp");
+    ASSERT_FLOAT_EQ(PlayY(), 140.0f);
+    Edit("main_menu.json", "\"position\": [0, 140], \"size\": [460, 160]", "\"position\": [0, 300], \"size\": [460, 160]");
+    Edit("palette.json", "\"primary\": [0.95, 0.62, 0.12, 1.0]", "\"primary\": [0.2, 0.62, 0.12, 1.0]");
+    std::string error;
+    ASSERT_TRUE(Reload(error)) << error;
+    EXPECT_FLOAT_EQ(PlayY(), 300.0f);
+    EXPECT_NEAR(NodeAt("Canvas/mainMenu/gameBtn").GetComponent<Image>()->color.r, 0.2f, 1e-6f) << "the palette is read again";
+    EXPECT_EQ(game().Screen(), "mainMenu");
+    EXPECT_EQ(TextAt("Canvas/mainMenu/moneyPanel/moneyTmp"), money) << "texts are the game's, not the layout's";
+    EXPECT_TRUE(Visible("Canvas/mainMenu/gameBtn"));
+    // The controls keep their listeners: play still starts the battle.
+    TapAt("Canvas/mainMenu/gameBtn");
+    EXPECT_EQ(game().Screen(), "battle");
+}
+
+TEST_F(ReloadedLayouts, AFileThatFailsLeavesEveryScreenAsItWasAndSaysWhy) {
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* from;
+        const char* to;
+        std::string error;  // the message begins so
+    };
+    const Case cases[] = {
+        {"a broken file", "results.json", "\"menuBtn\"", "\"menuBtn\", \"bogus\": 1", "Interface/results.json: endGameWindow/menuBtn"},
+        {"a node the running screen lacks", "battle_hud.json", "\"name\": \"pauseBtn\"", "\"name\": \"pauseButton\"",
+         "Interface/battle_hud.json: gameMenu/pauseButton: not in the running screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        content.CopyGameContent();
+        Edit("main_menu.json", "\"position\": [0, 140], \"size\": [460, 160]", "\"position\": [0, 300], \"size\": [460, 160]");
+        Edit(c.file, c.from, c.to);
+        std::string error;
+        EXPECT_FALSE(Reload(error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_FLOAT_EQ(PlayY(), 140.0f) << "nothing of the other files is applied either";
+    }
+}
+
 }  // namespace
 }  // namespace sky::test
