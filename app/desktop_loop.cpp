@@ -20,6 +20,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound.h"
 #include "platform/sdl/window.h"
+#include "scene/layout_reload.h"
 
 namespace sky {
 namespace {
@@ -115,6 +116,20 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         session.SetScreenSize(drawablePx.x, drawablePx.y);
         input.SetViewport(windowPt, drawablePx);
     };
+    // F5, or a layout file saved (looked at once a second), shows the
+    // screens' new look at once.
+    LayoutFileWatch layoutFiles;
+    Uint64 layoutsLookedAt = SDL_GetTicks64();
+    auto reloadLayouts = [&] {
+        Json result;
+        std::string error;
+        session.world().operations().Call("Layouts.Reload", {}, result, error);  // a failure is logged
+    };
+    auto watchLayouts = [&] {
+        if (SDL_GetTicks64() - layoutsLookedAt < 1000) return;
+        layoutsLookedAt = SDL_GetTicks64();
+        if (layoutFiles.Changed()) reloadLayouts();
+    };
     bool quit = false;
     auto handle = [&](const SDL_Event& event) {
         if (event.type == SDL_QUIT) {
@@ -132,9 +147,7 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
                 sound.SetMuted(false);
             }
         } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F5 && !event.key.repeat) {
-            Json result;
-            std::string error;
-            session.world().operations().Call("Layouts.Reload", {}, result, error);  // a failure is logged
+            reloadLayouts();
         } else {
             input.Handle(event);
         }
@@ -211,6 +224,7 @@ int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& e
         SDL_Event event;
         while (SDL_PollEvent(&event)) handle(event);
         if (quit) break;
+        watchLayouts();
         if (suspended) {
             recorder.WriteState(session, extra());
             // Asleep until the window hears something: no frames, no CPU.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/resources.h"
 #include "platform/ui.h"
 #include "scene/screen_layout.h"
 
@@ -101,6 +102,28 @@ bool ReloadScreenLooks(World& world, GameContent& content, std::string& error) {
     std::vector<Slider*> sliders;
     canvas->GetComponentsInChildren<Slider>(sliders, true);
     for (Slider* slider : sliders) slider->UpdateVisuals();
+    return true;
+}
+
+LayoutFileWatch::LayoutFileWatch() : seen(Times()) {}
+
+std::vector<std::filesystem::file_time_type> LayoutFileWatch::Times() const {
+    std::vector<std::filesystem::file_time_type> times;
+    auto timeOf = [](const std::string& relative) {
+        std::error_code ec;
+        const auto path = Resources::Resolve(relative);
+        const auto time = path ? std::filesystem::last_write_time(*path, ec) : std::filesystem::file_time_type::min();
+        return ec ? std::filesystem::file_time_type::min() : time;  // gone or unreadable: a change when it returns
+    };
+    times.push_back(timeOf("Interface/palette.json"));
+    for (const char* file : kScreenFiles) times.push_back(timeOf(std::string("Interface/") + file));
+    return times;
+}
+
+bool LayoutFileWatch::Changed() {
+    auto now = Times();
+    if (now == seen) return false;
+    seen = std::move(now);
     return true;
 }
 

@@ -13,7 +13,9 @@
 // Threading: main loop only.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/world.h"
 #include "scene/content.h"
@@ -23,5 +25,19 @@ namespace sky {
 // Reads the palette again too; `content` keeps the new one once every file
 // has loaded.
 bool ReloadScreenLooks(World& world, GameContent& content, std::string& error);
+
+// Notices a designer's save: the modification times of the palette and the
+// screens' layout files, compared with the last look. Cheap enough to ask
+// about once a second.
+class LayoutFileWatch {
+public:
+    LayoutFileWatch();  // takes the files' times as they are now
+    // True once after a file changed, appeared or vanished since the last look.
+    bool Changed();
+
+private:
+    std::vector<std::filesystem::file_time_type> Times() const;
+    std::vector<std::filesystem::file_time_type> seen;
+};
 
 }  // namespace sky

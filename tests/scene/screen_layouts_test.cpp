@@ -3,6 +3,7 @@
 // and the operations the shipped layouts name are the game's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "meta/localization.h"
 #include "platform/device.h"
 #include "platform/operations.h"
+#include "scene/layout_reload.h"
 #include "scene/scene_builder.h"
 #include "scene/screen_layout.h"
 #include "tests/common/game_fixture.h"
@@ -176,6 +178,17 @@ TEST_F(ReloadedLayouts, AFileThatFailsLeavesEveryScreenAsItWasAndSaysWhy) {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
         EXPECT_FLOAT_EQ(PlayY(), 140.0f) << "nothing of the other files is applied either";
     }
+}
+
+TEST_F(ReloadedLayouts, TheWatchNoticesASavedChangedOrRemovedLayoutOnce) {
+    LayoutFileWatch watch;
+    EXPECT_FALSE(watch.Changed()) << "nothing saved yet";
+    const std::filesystem::path menu = content.Root() / "Interface" / "main_menu.json";
+    std::filesystem::last_write_time(menu, std::filesystem::last_write_time(menu) + std::chrono::seconds(5));
+    EXPECT_TRUE(watch.Changed());
+    EXPECT_FALSE(watch.Changed()) << "once per save";
+    std::filesystem::remove(content.Root() / "Interface" / "palette.json");
+    EXPECT_TRUE(watch.Changed());
 }
 
 }  // namespace
