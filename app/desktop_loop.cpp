@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 #include "app/bot.h"
@@ -21,6 +22,7 @@
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sound.h"
 #include "platform/sdl/window.h"
+#include "scene/layout_reload.h"
 
 namespace sky {
 namespace {
@@ -81,6 +83,11 @@ private:
     void Redraw();
     void RunScript();
     void RunFree();
+    // F5, or a layout file saved (looked at once a second), shows the
+    // screens' new look at once; a layout that fails is logged and the
+    // screens stay as they were.
+    void ReloadLayouts();
+    void WatchLayouts();
     Json Extra();
 
     const CommandLine& commandLine;
@@ -105,6 +112,8 @@ private:
     long long framesRun = 0;
     Uint64 ticksPerSec = 1;
     Uint64 lastTicks = 0;
+    std::optional<LayoutFileWatch> layoutFiles;  // from the end of the set-up, when the content folder is known
+    Uint64 layoutsLookedAtMs = 0;
 };
 
 WindowGame::~WindowGame() {
@@ -182,6 +191,7 @@ int WindowGame::SetUp() {
     if (!commandLine.stateFile.empty() || recorder->NeedsCapture())
         session->SetAfterFrame([this] { recorder->AfterFrame(*session, capture.get(), out, Extra()); });
     AttachSystems();
+    layoutFiles.emplace();
     ticksPerSec = SDL_GetPerformanceFrequency();
     lastTicks = SDL_GetPerformanceCounter();
     return 0;
@@ -229,9 +239,24 @@ void WindowGame::Handle(const SDL_Event& event) {
             suspended = false;
             sound->SetMuted(false);
         }
+    } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F5 && !event.key.repeat) {
+        ReloadLayouts();
     } else {
         input->Handle(event);
     }
+}
+
+void WindowGame::ReloadLayouts() {
+    Json result;
+    std::string error;
+    session->world().operations().Call("Layouts.Reload", {}, result, error);  // a failure is logged
+}
+
+void WindowGame::WatchLayouts() {
+    const Uint64 nowMs = SDL_GetTicks64();
+    if (nowMs - layoutsLookedAtMs < 1000) return;
+    layoutsLookedAtMs = nowMs;
+    if (layoutFiles && layoutFiles->Changed()) ReloadLayouts();
 }
 
 void WindowGame::PumpEvents() {
@@ -308,6 +333,7 @@ void WindowGame::RunFree() {
     while (!quit) {
         PumpEvents();
         if (quit) break;
+        WatchLayouts();
         if (suspended) {
             recorder->WriteState(*session, Extra());
             // Asleep until the window hears something: no frames, no CPU.

@@ -15,6 +15,7 @@
 #include "platform/ui.h"
 #include "battle/enemy.h"
 #include "progression/end_game_menu.h"
+#include "scene/layout_reload.h"
 #include "scene/scene_builder.h"
 #include "shell/fly_gui.h"
 
@@ -131,8 +132,26 @@ bool GameSession::Start(std::string& error) {
     gameWorld->random().Seed(gameOptions.seed);
     physics = std::make_unique<PhysicsWorld>(*gameWorld);
     ConfigureBattleLayers(*physics);
-    BuildScene(*gameWorld, *content);
+    std::string sceneError;
+    if (!BuildScene(*gameWorld, *content, sceneError)) {
+        startFailure = StartFailure::Content;
+        error = "content " + (gameOptions.contentDir / sceneError).string();
+        return false;
+    }
     gameWorld->LoadScene();
+    // A designer's edit of a layout file shows without a restart (F5 in the
+    // window, or `call Layouts.Reload`); a file that fails leaves the screens
+    // as they were and says why.
+    gameWorld->operations().Register("Layouts.Reload", nullptr,
+                                     [this](const std::vector<std::string>& args, Json&, std::string& why) {
+                                         if (!args.empty()) {
+                                             why = "Layouts.Reload takes no arguments";
+                                             return false;
+                                         }
+                                         if (ReloadScreenLooks(*gameWorld, *content, why)) return true;
+                                         Debug::Diagnostic(LogLevel::Error, "layouts not reloaded: " + why);
+                                         return false;
+                                     });
     gameWorld->pools().WakeAll();
     PrimeSequenceFrames(kPrimedSequenceFrameBytes);
     return true;

@@ -143,6 +143,10 @@ bool LoadInterface(GameContent& content, std::string& error) {
     return ok;
 }
 
+bool LoadPalette(GameContent& content, std::string& error) {
+    return content.palette.Load("Interface/palette.json", error);
+}
+
 bool LoadAnimations(GameContent& content, std::string& error) {
     auto file = Resources::Resolve("animations.json");
     auto text = file ? ReadWholeFile(*file) : std::nullopt;
@@ -210,7 +214,7 @@ bool CheckLocalization(std::string& error) {
 bool LoadGameContent(GameContent& content, std::string& error) {
     content = GameContent{};
     return LoadItems(content, error) && LoadAircraft(content, error) && LoadMaps(content, error) &&
-           LoadInterface(content, error) && LoadAnimations(content, error) &&
+           LoadInterface(content, error) && LoadPalette(content, error) && LoadAnimations(content, error) &&
            LoadBattleContent(content, content.battle, error) && CheckLocalization(error);
 }
 

@@ -5,6 +5,8 @@
 //   aircraft.json   the aircraft models
 //   maps.json       the maps
 //   interface.json  the pilot avatars and level icons, the widgets' pictures
+//   Interface/palette.json  the interface's named colours
+//   Interface/*.json        the screens' layouts, read by their builders
 //   Pictures/UI/slices.json  the nine-slice borders of stretchable pictures
 //   animations.json the animation clips
 //   battle.json     the battle: aircraft models, enemy templates, spawn points,
@@ -29,6 +31,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/animation.h"
+#include "platform/palette.h"
 #include "platform/picture.h"
 #include "scene/battle_content.h"
 #include "shell/definitions.h"
@@ -53,6 +56,7 @@ struct GameContent {
     std::vector<const Picture*> playerAvatars;
     std::vector<const Picture*> playerLevelIcon;
     std::map<std::string, WidgetPicture> widgetArt;  // by role: "panel", "button", "money", ...
+    Palette palette;                                  // the colours layouts name
     PictureLibrary pictures;
     AnimationLibrary animations;
     BattleContent battle;

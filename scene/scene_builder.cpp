@@ -2,288 +2,22 @@
 
 #include "ads/ads_controller.h"
 #include "battle/dmg_controller.h"
-#include "battle/fly_game_controller.h"
-#include "battle/player_fly_controller.h"
-#include "meta/daily_reward.h"
-#include "meta/map_window_controller.h"
-#include "meta/mission_btn_controller.h"
 #include "online/game_services.h"
 #include "online/gps.h"
 #include "online/rate_app.h"
 #include "platform/animation.h"
 #include "platform/camera.h"
 #include "platform/pool.h"
-#include "platform/touch_controls.h"
-#include "progression/aerocraft_window_controller.h"
-#include "progression/end_game_menu.h"
 #include "scene/battle_builder.h"
+#include "scene/screen_builders.h"
 #include "scene/widgets.h"
 #include "shell/fly_gui.h"
-#include "shell/save_notice.h"
 
 namespace sky {
 namespace {
 
-// The interface palette.
-const glm::vec4 kPanel{0.07f, 0.11f, 0.18f, 0.92f};
-const glm::vec4 kLoadingBack{0.05f, 0.09f, 0.16f, 1.0f};
-const glm::vec4 kPrimary{0.95f, 0.62f, 0.12f, 1.0f};
-const glm::vec4 kSecondary{0.16f, 0.36f, 0.58f, 1.0f};
-const glm::vec4 kDanger{0.86f, 0.18f, 0.16f, 1.0f};
-const glm::vec4 kHealth{0.30f, 0.80f, 0.32f, 1.0f};
-const glm::vec4 kDot{0.95f, 0.15f, 0.15f, 1.0f};
-const glm::vec4 kMoney{0.98f, 0.82f, 0.25f, 1.0f};
-const glm::vec4 kGold{1.0f, 0.70f, 0.10f, 1.0f};
-
 constexpr float kDmgNumberFont = 44.0f;
 constexpr int kDmgNumberPrewarm = 24;
-
-// A panel: the panel picture as it is, or a plain rectangle of `color`.
-Image& DressPanel(Image& image, glm::vec4 color = kPanel) {
-    image.color = color;
-    if (Dress(image, "panel")) image.color = glm::vec4(1.0f, 1.0f, 1.0f, color.a);
-    return image;
-}
-
-// An icon picture shown as it is; a plain tinted square without one.
-Image& DressIcon(Image& image, const std::string& role) {
-    if (Dress(image, role)) image.color = glm::vec4(1.0f);
-    image.raycastTarget = false;
-    return image;
-}
-
-Node& MakeDot(Node& parent, const std::string& name) {
-    Node& dot = MakeImage(parent, name, Anchor::At(1.0f, 1.0f), {-10.0f, -10.0f}, {32.0f, 32.0f}, kDot).node();
-    dot.SetActive(false);
-    return dot;
-}
-
-void BuildLoadingPanel(FlyGUI& gui, Node& canvas) {
-    Node& panel = MakeFill(canvas, "loadingPanel");
-    panel.AddComponent<Image>().color = kLoadingBack;
-    MakeLabel(panel, "title", Anchor::Center(), {0.0f, 160.0f}, {1400.0f, 200.0f}, 150.0f, "SKYTURRET");
-    gui.loadingPanel = &panel;
-    gui.loadingBar = &MakeSlider(panel, "loadingBar", Anchor::Center(), {0.0f, -260.0f}, {1100.0f, 44.0f}, kPrimary);
-    gui.loadingText = &MakeLabel(panel, "loadingText", Anchor::Center(), {0.0f, -340.0f}, {1100.0f, 70.0f}, 44.0f);
-}
-
-void BuildMainMenu(FlyGUI& gui, Node& canvas) {
-    Node& menu = MakeFill(canvas, "mainMenu");
-    gui.mainMenu = &menu;
-
-    // The pilot: avatar with the level icon, top left.
-    Button& playerBtn = MakeButton(menu, "playerBtn", Anchor::At(0.0f, 1.0f), {120.0f, -120.0f}, {180.0f, 180.0f}, "", kSecondary);
-    gui.btnPlayerImg = &MakeImage(playerBtn.node(), "btnPlayerImg", Anchor::Fill(), {0, 0}, {-12.0f, -12.0f});
-    gui.myAvatarLevelIcon = &MakeImage(playerBtn.node(), "myAvatarLevelIcon", Anchor::At(1.0f, 0.0f), {-20.0f, 20.0f}, {72.0f, 72.0f});
-    gui.playerDot = &MakeDot(playerBtn.node(), "playerDot");
-
-    // Money and gold, top right.
-    Node& money = MakeRect(menu, "moneyPanel", Anchor::At(1.0f, 1.0f), {-470.0f, -70.0f}, {300.0f, 84.0f});
-    DressPanel(money.AddComponent<Image>());
-    DressIcon(MakeImage(money, "moneyIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kMoney), "money");
-    gui.moneyTmp = &MakeLabel(money, "moneyTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
-    Node& gold = MakeRect(menu, "goldPanel", Anchor::At(1.0f, 1.0f), {-160.0f, -70.0f}, {280.0f, 84.0f});
-    DressPanel(gold.AddComponent<Image>());
-    DressIcon(MakeImage(gold, "goldIcon", Anchor::At(0.0f, 0.5f), {42.0f, 0.0f}, {60.0f, 60.0f}, kGold), "gold");
-    gui.goldTmp = &MakeLabel(gold, "goldTmp", Anchor::Fill(), {36.0f, 0.0f}, {-90.0f, 0.0f}, 46.0f, "0");
-
-    // The windows' buttons: two columns.
-    const glm::vec2 size{280.0f, 110.0f};
-    Button& hangar = MakeButton(menu, "aeroplaneBtn", Anchor::At(0.0f, 0.5f), {190.0f, 190.0f}, size, "menu_hangar", kSecondary, "hangar");
-    gui.aeroplaneDot = &MakeDot(hangar.node(), "aeroplaneDot");
-    MakeButton(menu, "shopBtn", Anchor::At(0.0f, 0.5f), {190.0f, 50.0f}, size, "menu_shop", kSecondary, "shop");
-    Button& boxes = MakeButton(menu, "warehouseBtn", Anchor::At(0.0f, 0.5f), {190.0f, -90.0f}, size, "menu_boxes", kSecondary, "boxes");
-    gui.warehouseDot = &MakeDot(boxes.node(), "warehouseDot");
-    Button& quests = MakeButton(menu, "questBtn", Anchor::At(0.0f, 0.5f), {190.0f, -230.0f}, size, "menu_quests", kSecondary, "quests");
-    Node& badge = MakeImage(quests.node(), "questBadge", Anchor::At(1.0f, 1.0f), {-6.0f, -6.0f}, {54.0f, 54.0f}, kDot).node();
-    auto& badgeController = quests.node().AddComponent<Mission_Btn_Controller>();
-    badgeController.myAnim = &badge;
-    badgeController.countTxt = &MakeLabel(badge, "countTxt", Anchor::Fill(), {0, 0}, {0, 0}, 36.0f, "0");
-    badge.SetActive(false);
-
-    MakeButton(menu, "mapBtn", Anchor::At(1.0f, 0.5f), {-190.0f, 190.0f}, size, "menu_maps", kSecondary, "map");
-    MakeButton(menu, "settingsBtn", Anchor::At(1.0f, 0.5f), {-190.0f, 50.0f}, size, "menu_settings", kSecondary, "settings");
-    Toggle& leaderboard = MakeToggle(menu, "lbButton", Anchor::At(1.0f, 0.5f), {-190.0f, -90.0f}, size, "menu_leaderboard", kSecondary);
-    leaderboard.interactable = false;  // clickable once the online account is connected
-    gui.lbButton = &leaderboard;
-    MakeButton(menu, "premiumBtn", Anchor::At(1.0f, 0.5f), {-190.0f, -230.0f}, size, "menu_premium", kGold, "premium");
-
-    Button& share = MakeButton(menu, "shareBtn", Anchor::At(0.0f, 0.0f), {150.0f, 90.0f}, {220.0f, 90.0f}, "menu_share", kSecondary, "share");
-    share.onClick.AddListener([] {
-        if (FlyGUI::init) FlyGUI::init->Share();
-    });
-
-    // The play control: the three battle start operations run from it.
-    Button& play = MakeButton(menu, "gameBtn", Anchor::At(0.5f, 0.0f), {0.0f, 140.0f}, {460.0f, 160.0f}, "menu_play", kPrimary, "play");
-    play.onClick.AddListener([] {
-        if (FlyGUI::init) FlyGUI::init->SwitchToGame(true);
-        if (FlyGame_Controller::init) FlyGame_Controller::init->StartGame();
-        if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartGame();
-    });
-    gui.gameBtn = &play.node();
-
-    // Hidden until the boot opens the menu.
-    menu.SetActive(false);
-    play.node().SetActive(false);
-}
-
-void BuildBattleHud(FlyGUI& gui, Node& canvas) {
-    Node& hud = MakeFill(canvas, "gameMenu");
-    gui.gameMenu = &hud;
-
-    gui.myHpImage = &MakeSlider(hud, "myHpImage", Anchor::At(0.0f, 1.0f), {260.0f, -60.0f}, {440.0f, 46.0f}, kHealth);
-    gui.myHpAmount = &MakeLabel(hud, "myHpAmount", Anchor::At(0.0f, 1.0f), {260.0f, -60.0f}, {440.0f, 46.0f}, 34.0f);
-
-    MakeLocalizedLabel(hud, "killsCaption", Anchor::At(0.5f, 1.0f), {-70.0f, -60.0f}, {220.0f, 60.0f}, 38.0f, "hud_kills");
-    gui.enemyCount = &MakeLabel(hud, "enemyCount", Anchor::At(0.5f, 1.0f), {90.0f, -60.0f}, {140.0f, 60.0f}, 48.0f, "x0");
-
-    Node& reload = MakeRect(hud, "reloadingGUI", Anchor::Center(), {0.0f, -120.0f}, {180.0f, 180.0f});
-    Image& ring = MakeImage(reload, "myReloadImg", Anchor::Fill(), {0, 0}, {0, 0}, glm::vec4(1.0f, 1.0f, 1.0f, 0.85f));
-    Dress(ring, "buttonRound");
-    ring.type = Image::Type::Filled;
-    ring.fillMethod = Image::FillMethod::Radial360;
-    ring.fillOrigin = 2;  // sweeps from the top, like a clock
-    gui.myReloadImg = &ring;
-    gui.myReloadCount = &MakeLabel(reload, "myReloadCount", Anchor::Fill(), {0, 0}, {0, 0}, 48.0f, "0.0");
-    gui.reloadingGUI = &reload;
-    reload.SetActive(false);
-
-    gui.myShootCount = &MakeLabel(hud, "myShootCount", Anchor::At(1.0f, 0.0f), {-210.0f, 330.0f}, {300.0f, 60.0f}, 44.0f);
-    Image& fireImage = MakeImage(hud, "fireBtn", Anchor::At(1.0f, 0.0f), {-210.0f, 170.0f}, {240.0f, 240.0f}, kDanger);
-    if (Dress(fireImage, "fire")) fireImage.color = glm::vec4(1.0f);
-    Node& fire = fireImage.node();
-    auto& trigger = fire.AddComponent<PointerEvents>();
-    trigger.onPointerDown.AddListener([] {
-        if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartShoot();
-    });
-    trigger.onPointerUp.AddListener([] {
-        if (PlayerFly_Controller::init) PlayerFly_Controller::init->EndShoot();
-    });
-    MakeLocalizedLabel(fire, "label", Anchor::At(0.5f, 0.0f), {0.0f, -10.0f}, {240.0f, 50.0f}, 40.0f, "hud_fire");
-    MakeButton(hud, "reloadBtn", Anchor::At(1.0f, 0.0f), {-460.0f, 110.0f}, {220.0f, 110.0f}, "hud_reload", kSecondary, "reload")
-        .onClick.AddListener([] {
-            if (PlayerFly_Controller::init) PlayerFly_Controller::init->StartReloading();
-        });
-    MakeButton(hud, "scopeBtn", Anchor::At(1.0f, 0.0f), {-460.0f, 250.0f}, {220.0f, 110.0f}, "hud_scope", kSecondary, "crosshair")
-        .onClick.AddListener([] {
-            if (PlayerFly_Controller::init) PlayerFly_Controller::init->Scoping();
-        });
-
-    Image& stick = MakeImage(hud, "myJoistic", Anchor::At(0.0f, 0.0f), {240.0f, 240.0f}, {320.0f, 320.0f},
-                             glm::vec4(1.0f, 1.0f, 1.0f, 0.25f));
-    if (Dress(stick, "joystickBase")) stick.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.7f);
-    auto& joystick = stick.node().AddComponent<Joystick>();
-    joystick.radius = 120.0f;
-    Image& knob = MakeImage(stick.node(), "knob", Anchor::Center(), {0, 0}, {130.0f, 130.0f}, glm::vec4(1.0f, 1.0f, 1.0f, 0.6f));
-    if (Dress(knob, "joystickKnob")) knob.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.85f);
-    knob.raycastTarget = false;
-    joystick.knob = &knob.node();
-    gui.myJoistic = &joystick;
-    Image& pad = MakeImage(hud, "myTouchPad", Anchor::At(0.0f, 0.0f), {420.0f, 300.0f}, {760.0f, 520.0f},
-                           glm::vec4(1.0f, 1.0f, 1.0f, 0.08f));
-    if (Dress(pad, "touchpad")) pad.color = glm::vec4(1.0f, 1.0f, 1.0f, 0.35f);
-    gui.myTouchPad = &pad.node().AddComponent<Touchpad>();
-
-    Node& pausePanel = MakeFill(hud, "pausePanel");
-    pausePanel.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.6f);
-    MakeLocalizedLabel(pausePanel, "title", Anchor::Center(), {0.0f, 120.0f}, {900.0f, 120.0f}, 90.0f, "hud_paused");
-    Button& resume = MakeButton(pausePanel, "resumeBtn", Anchor::Center(), {0.0f, -80.0f}, {420.0f, 140.0f}, "hud_resume", kPrimary);
-    Node* pausePanelNode = &pausePanel;
-    resume.onClick.AddListener([pausePanelNode] {
-        if (FlyGUI::init) FlyGUI::init->DOPause(false);
-        pausePanelNode->SetActive(false);
-    });
-    pausePanel.SetActive(false);
-    Button& pause = MakeButton(hud, "pauseBtn", Anchor::At(1.0f, 1.0f), {-80.0f, -80.0f}, {120.0f, 120.0f}, "", kPanel);
-    if (Image* pauseImage = pause.node().GetComponent<Image>(); pauseImage && Dress(*pauseImage, "pause"))
-        pauseImage->color = glm::vec4(1.0f);
-    else
-        MakeLabel(pause.node(), "label", Anchor::Fill(), {0, 0}, {0, 0}, 60.0f, "II");
-    pause.onClick.AddListener([pausePanelNode] {
-        if (FlyGUI::init) FlyGUI::init->DOPause(true);
-        pausePanelNode->SetActive(true);
-    });
-}
-
-ItemGUI& MakeFigure(Node& parent, const std::string& name, glm::vec2 position, const std::string& captionKey,
-                   const AnimationLibrary& clips, const std::string& iconRole = "") {
-    Node& figure = MakeRect(parent, name, Anchor::At(0.5f, 0.5f), position, {260.0f, 150.0f});
-    Image& back = figure.AddComponent<Image>();
-    back.color = glm::vec4(0.12f, 0.18f, 0.28f, 1.0f);
-    if (Dress(back, "frame")) back.color = glm::vec4(0.55f, 0.68f, 0.86f, 1.0f);
-    float countShift = 0.0f;  // the figure moves right of its icon
-    if (!iconRole.empty()) {
-        Image& icon = DressIcon(MakeImage(figure, "icon", Anchor::At(0.0f, 0.5f), {42.0f, -8.0f}, {56.0f, 56.0f}), iconRole);
-        if (icon.sprite)
-            countShift = 32.0f;
-        else
-            icon.node().SetActive(false);
-    }
-    auto& item = figure.AddComponent<ItemGUI>();
-    if (!captionKey.empty()) MakeLocalizedLabel(figure, "caption", Anchor::At(0.5f, 1.0f), {0.0f, -30.0f}, {250.0f, 50.0f}, 30.0f, captionKey);
-    item.count = &MakeLabel(figure, "count", Anchor::At(0.5f, 0.0f), {countShift, 50.0f}, {250.0f - 2.0f * countShift, 80.0f},
-                            56.0f, "0");
-    item.count->bestFit = true;
-    item.count->minFontSize = 30.0f;
-    auto& animation = figure.AddComponent<Animation>();
-    if (const AnimationClip* clip = clips.Find("Item_Scale")) animation.clips.push_back(clip);
-    item.myAnim = &animation;
-    return item;
-}
-
-void BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content) {
-    Node& window = MakeRect(canvas, "endGameWindow", Anchor::Center(), {0, 0}, {1500.0f, 900.0f});
-    DressPanel(window.AddComponent<Image>());
-    auto& results = window.AddComponent<EndGameMenu>();
-    gui.endGameWindow = &results;
-    MakeLocalizedLabel(window, "title", Anchor::At(0.5f, 1.0f), {0.0f, -70.0f}, {1100.0f, 100.0f}, 76.0f, "results_title");
-
-    results.playerAvatar = &MakeImage(window, "playerAvatar", Anchor::At(0.0f, 1.0f), {150.0f, -210.0f}, {150.0f, 150.0f});
-    results.playerAvaBorder = &MakeImage(window, "playerAvaBorder", Anchor::At(0.0f, 1.0f), {150.0f, -210.0f}, {180.0f, 180.0f});
-    results.playerName = &MakeLabel(window, "playerName", Anchor::At(0.0f, 1.0f), {560.0f, -170.0f}, {600.0f, 60.0f}, 44.0f, "",
-                                    Label::Align::Left);
-    results.playerExpName = &MakeLabel(window, "playerExpName", Anchor::At(0.0f, 1.0f), {560.0f, -250.0f}, {600.0f, 50.0f}, 36.0f,
-                                       "", Label::Align::Left);
-    results.playerLevelImg = &MakeSlider(window, "playerLevelImg", Anchor::At(0.0f, 1.0f), {1010.0f, -250.0f}, {420.0f, 30.0f},
-                                         kPrimary);
-
-    const char* battleCaptions[] = {"results_kills", "results_accuracy", "results_experience"};
-    const char* battleIcons[] = {"kills", "accuracy", "xp"};
-    for (int i = 0; i < 3; ++i)
-        results.myEnemyes.push_back(&MakeFigure(window, "myEnemyes" + std::to_string(i), {-300.0f + 300.0f * i, 20.0f},
-                                                battleCaptions[i], content.animations, battleIcons[i]));
-    MakeLocalizedLabel(window, "rewardsCaption", Anchor::Center(), {0.0f, -110.0f}, {800.0f, 50.0f}, 38.0f, "results_rewards");
-    // In the order the payout fills them: money, gold, the small, medium and big boxes.
-    const char* rewardIcons[] = {"money", "gold", "boxSmall", "boxMedium", "boxBig"};
-    for (int i = 0; i < 5; ++i) {
-        ItemGUI& figure = MakeFigure(window, "myRewards" + std::to_string(i), {-560.0f + 280.0f * i, -220.0f}, "",
-                                     content.animations, rewardIcons[i]);
-        figure.node().SetActive(false);
-        results.myRewards.push_back(&figure);
-    }
-    Button& toMenu = MakeButton(window, "menuBtn", Anchor::At(0.5f, 0.0f), {0.0f, 90.0f}, {460.0f, 120.0f}, "results_menu", kPrimary);
-    toMenu.onClick.AddListener([] {
-        if (FlyGUI::init) FlyGUI::init->MainMenuActivate();
-    });
-}
-
-void BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content) {
-    // Windows of the menu. Present and active at load, so they wake and
-    // publish themselves; each hides itself on its first frame.
-    Node& hangar = MakeRect(canvas, "aeroplaneWindow", Anchor::Center(), {0, 0}, {1600.0f, 900.0f});
-    auto& hangarController = hangar.AddComponent<Aerocraft_WindowController>();
-    hangarController.myItems = content.items;
-    hangarController.myAerocrafts = content.aircraft;
-
-    Node& maps = MakeRect(canvas, "mapWindow", Anchor::Center(), {0, 0}, {1600.0f, 900.0f});
-    maps.AddComponent<Map_WindowController>().maps = content.maps;
-
-    Node& reward = MakeFill(canvas, "rewardPanel");
-    reward.AddComponent<Image>().color = glm::vec4(0.0f, 0.0f, 0.0f, 0.7f);
-    auto& daily = reward.AddComponent<DailyReward>();
-    daily.rewWin = &MakeRect(reward, "rewWin", Anchor::Center(), {0, 0}, {1500.0f, 860.0f});
-    gui.rewardPanel = &daily;
-}
 
 void BuildDamageNumbers(World& world, Node& canvas, const GameContent& content) {
     Node& container = MakeFill(canvas, "dmgNumbers");
@@ -305,22 +39,6 @@ void BuildDamageNumbers(World& world, Node& canvas, const GameContent& content) 
                            kDmgNumberPrewarm);
 }
 
-// The banner that says saving fails: over every screen, in the strip along
-// the bottom edge that no screen's controls use, hidden while commits
-// succeed. It lets taps through to whatever lies beneath.
-void BuildSaveNotice(Node& canvas) {
-    Image& banner = MakeImage(canvas, "saveNotice", Anchor::At(0.5f, 0.0f), {0.0f, 25.0f}, {1000.0f, 46.0f},
-                              glm::vec4(kDanger.r, kDanger.g, kDanger.b, 0.9f));
-    banner.raycastTarget = false;
-    Label& text = MakeLabel(banner.node(), "text", Anchor::Fill(), {0, 0}, {-20.0f, -4.0f}, 28.0f);
-    text.bestFit = true;  // the system's reason may be long
-    text.minFontSize = 18.0f;
-    auto& notice = canvas.AddComponent<SaveNotice>();
-    notice.banner = &banner.node();
-    notice.text = &text;
-    banner.node().SetActive(false);
-}
-
 void BuildServices(World& world, FlyGUI& gui) {
     Node& services = world.Root().CreateChild("Services");
     gui.rateApp = &services.CreateChild("rateApp").AddComponent<RateApp>();
@@ -331,7 +49,15 @@ void BuildServices(World& world, FlyGUI& gui) {
 
 }  // namespace
 
-void BuildScene(World& world, const GameContent& content) {
+bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &loading, &saveNotice})
+        if (!layout->CheckOperations(operations, error)) return false;
+    return true;
+}
+
+bool BuildScene(World& world, const GameContent& content, std::string& error, SceneLayouts* layouts) {
+    SceneLayouts local;
+    SceneLayouts& built = layouts ? *layouts : local;
     WidgetArtScope art(content.widgetArt);
     Node& canvas = world.Root().CreateChild("Canvas");
     canvas.AddComponent<RectTransform>();
@@ -342,15 +68,16 @@ void BuildScene(World& world, const GameContent& content) {
     gui.playerLevelIcon = content.playerLevelIcon;
 
     // Drawn in child order: later children lie on top.
-    BuildMainMenu(gui, canvas);
-    BuildBattleHud(gui, canvas);
-    BuildResults(gui, canvas, content);
-    BuildWindows(gui, canvas, content);
+    if (!BuildMainMenu(gui, canvas, content, built.mainMenu, error)) return false;
+    if (!BuildBattleHud(gui, canvas, content, built.battleHud, error)) return false;
+    if (!BuildResults(gui, canvas, content, built.results, error)) return false;
+    if (!BuildWindows(gui, canvas, content, built.windows, error)) return false;
     BuildDamageNumbers(world, canvas, content);
-    BuildLoadingPanel(gui, canvas);
-    BuildSaveNotice(canvas);
+    if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
+    if (!BuildSaveNotice(canvas, content, built.saveNotice, error)) return false;
     BuildBattle(world, content, gui);
     BuildServices(world, gui);
+    return true;
 }
 
 }  // namespace sky

@@ -8,11 +8,33 @@
 // ("Canvas/mainMenu/gameBtn").
 #pragma once
 
+#include <string>
+
+#include "platform/layout.h"
 #include "platform/world.h"
 #include "scene/content.h"
 
 namespace sky {
 
-void BuildScene(World& world, const GameContent& content);
+// The layouts the screens were built from.
+struct SceneLayouts {
+    LoadedLayout mainMenu;
+    LoadedLayout battleHud;
+    LoadedLayout results;
+    LoadedLayout windows;
+    LoadedLayout loading;
+    LoadedLayout saveNotice;
+
+    // False, naming the file and the listener, when a layout names an
+    // operation the registry lacks. The battle's components expose theirs
+    // when they first wake, so this is meaningful once the menu is open.
+    bool CheckOperations(const OperationRegistry& operations, std::string& error) const;
+};
+
+// False, with a message naming the layout file and the node, when a screen's
+// layout is broken or lacks a node or a component its builder needs; the
+// scene is then not to be loaded. `layouts`, when given, receives what the
+// screens were built from.
+bool BuildScene(World& world, const GameContent& content, std::string& error, SceneLayouts* layouts = nullptr);
 
 }  // namespace sky

@@ -204,7 +204,7 @@ std::set<std::string> LoopingClipsOfTheScene() {
     std::string error;
     EXPECT_TRUE(LoadGameContent(content, error)) << error;
     World world;
-    BuildScene(world, content);
+    EXPECT_TRUE(BuildScene(world, content, error)) << error;
     std::vector<AudioSource*> sources;
     world.Root().GetComponentsInChildren<AudioSource>(sources, true);
     std::set<std::string> loops;

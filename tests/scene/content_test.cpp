@@ -47,7 +47,7 @@ std::set<std::string> KeysTheGameUses() {
     }
     for (const auto& map : content.maps) keys.insert(map.mapInfo);
     World world;
-    BuildScene(world, content);
+    EXPECT_TRUE(BuildScene(world, content, error)) << error;
     std::vector<Localization_Tmp*> labels;
     world.Root().GetComponentsInChildren<Localization_Tmp>(labels, true);
     for (auto* label : labels) keys.insert(label->key);

@@ -20,7 +20,7 @@ protected:
         Resources::SetRoot(SKYTURRET_TEST_CONTENT_DIR);
         std::string error;
         ASSERT_TRUE(LoadGameContent(content, error)) << error;
-        BuildScene(world, content);
+        EXPECT_TRUE(BuildScene(world, content, error)) << error;
     }
     Image& ImageAt(const std::string& path) {
         Node* node = world.Root().Find(path);

@@ -1,0 +1,29 @@
+// The builders of the interface's screens, one file each (scene/*_builder.cpp):
+// each loads its layout from content/Interface/, binds its component's fields
+// to the nodes by path and wires the listeners the code owns; `layout` is
+// what it loaded. False, with a message naming the file and the node, when
+// the layout is broken or lacks what the code needs.
+#pragma once
+
+#include <string>
+
+#include "platform/layout.h"
+#include "platform/scene.h"
+#include "scene/content.h"
+#include "shell/fly_gui.h"
+
+namespace sky {
+
+bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                       std::string& error);
+bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                       std::string& error);
+bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                       std::string& error);
+bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                       std::string& error);
+
+bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+
+}  // namespace sky
