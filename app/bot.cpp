@@ -21,9 +21,9 @@ constexpr float kFireRange = 380.0f;      // units: beyond this a burst rarely l
 constexpr float kAimToleranceDeg = 1.2f;  // fire while the gun points this close
 constexpr double kBurstSec = 1.2;
 constexpr double kBurstPauseSec = 0.15;
-constexpr int kReloadBelow = 30;          // shells left that call for a reload when nothing is close
+constexpr int kReloadBelow = 30;  // shells left that call for a reload when nothing is close
 constexpr float kCloseRange = 140.0f;
-constexpr double kResultsWaitSec = 3.5;   // the payout's staged sequence, shown in full
+constexpr double kResultsWaitSec = 3.5;  // the payout's staged sequence, shown in full
 
 float WrapDegrees(float degrees) {
     degrees = std::fmod(degrees + 180.0f, 360.0f);
@@ -133,7 +133,8 @@ glm::vec3 BotGunner::VelocityOf(Enemy* enemy, const glm::vec3& position) {
         if (track.enemy == enemy) slot = &track;
     if (!slot) {
         // The oldest track makes room.
-        slot = &*std::min_element(tracks.begin(), tracks.end(), [](const Track& a, const Track& b) { return a.frame < b.frame; });
+        slot = &*std::min_element(tracks.begin(), tracks.end(),
+                                  [](const Track& a, const Track& b) { return a.frame < b.frame; });
         *slot = Track{enemy, position, glm::vec3(0.0f), frame};
         return glm::vec3(0.0f);
     }
@@ -183,7 +184,8 @@ Enemy* BotGunner::PickTarget(const glm::vec3& muzzle, glm::vec3& aimPoint) {
 
 void BotGunner::ThinkBattle() {
     PlayerFly_Controller* player = PlayerFly_Controller::init;
-    if (!player || !player->gameStarted || player->destroyed || !player->gun || !player->weaponTr || !player->shootPos) {
+    if (!player || !player->gameStarted || player->destroyed || !player->gun || !player->weaponTr ||
+        !player->shootPos) {
         SetTrigger(false);
         return;
     }
@@ -195,7 +197,8 @@ void BotGunner::ThinkBattle() {
     if (!target) {
         SetTrigger(false);
         SetAxes(glm::vec2(0.0f));
-        if (!player->reloading && player->curentShellCount < player->maxShellCount / 2) TapPath(session.world(), "Canvas/gameMenu/reloadBtn");
+        if (!player->reloading && player->curentShellCount < player->maxShellCount / 2)
+            TapPath(session.world(), "Canvas/gameMenu/reloadBtn");
         return;
     }
 

@@ -4,7 +4,8 @@
 
 namespace sky {
 
-CaptureSeries::CaptureSeries(double every, int n) : everySec(every > 0.0 ? every : 0.0), count(every > 0.0 && n > 0 ? n : 0), nextAtSec(everySec) {}
+CaptureSeries::CaptureSeries(double every, int n)
+    : everySec(every > 0.0 ? every : 0.0), count(every > 0.0 && n > 0 ? n : 0), nextAtSec(everySec) {}
 
 bool CaptureSeries::Due(double nowSec) const { return taken < count && nowSec + kTimeEpsilonSec >= nextAtSec; }
 

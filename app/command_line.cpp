@@ -45,20 +45,23 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     CLI::Option* seedOption =
         app.add_option("--seed", seed, "Seed of the game's random numbers (a whole number from 0 to 2^64 - 1)")
             ->type_name("UINT");
-    app.add_option("--data-dir", dataDir, "Folder of the saved state (default: $XDG_DATA_HOME/skyturret); one game at a time: "
+    app.add_option("--data-dir", dataDir,
+                   "Folder of the saved state (default: $XDG_DATA_HOME/skyturret); one game at a time: "
                    "a second one on the folder exits with code 4");
     app.add_option("--content", contentDir, "Folder of the game's content");
-    app.add_option("--lang", language, "The device's system language: a name (Spanish), a locale (es_ES) or a code (es)");
+    app.add_option("--lang", language,
+                   "The device's system language: a name (Spanish), a locale (es_ES) or a code (es)");
     app.add_option("--device-id", deviceId, "The device identifier (letters and digits, 8 to 64)");
     app.add_option("--server", out.game.serverUrl, "Base address of the game server");
     app.add_option("--clock", clock, "The device clock, fixed: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]");
     CLI::Option* dt = app.add_option(
-        "--dt", stepSec, "Fixed frame step in seconds, 0.0001 to 1 (headless; windowed: instead of the measured frame time)");
+        "--dt", stepSec,
+        "Fixed frame step in seconds, 0.0001 to 1 (headless; windowed: instead of the measured frame time)");
     app.add_flag("--bot", out.bot, "A gunner that plays battles by itself");
     CLI::Option* every = app.add_option("--capture-every", out.captureEverySec,
                                         "Save a screenshot every S seconds of game time (with --capture-count)");
-    CLI::Option* count =
-        app.add_option("--capture-count", out.captureCount, "How many screenshots the timed series saves (at most 10000)");
+    CLI::Option* count = app.add_option("--capture-count", out.captureCount,
+                                        "How many screenshots the timed series saves (at most 10000)");
     app.add_option("--state-file", out.stateFile, "Rewrite the game's state as JSON to FILE after every frame");
     CLI::Option* frames =
         app.add_option("--frames", quitAfterFrames, "Windowed: close the window after N frames")->type_name("UINT");
@@ -77,15 +80,15 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     };
     if (dt->count() > 0 && !(stepSec >= 0.0001 && stepSec <= 1.0)) return fail("--dt: seconds from 0.0001 to 1");
     out.fixedStep = dt->count() > 0;
-    if ((every->count() > 0) != (count->count() > 0))
-        return fail("--capture-every and --capture-count go together");
+    if ((every->count() > 0) != (count->count() > 0)) return fail("--capture-every and --capture-count go together");
     if (every->count() > 0 && !(out.captureEverySec > 0.0 && out.captureEverySec <= 86400.0))
         return fail("--capture-every: seconds above 0 (at most a day)");
     if (count->count() > 0 && (out.captureCount < 1 || out.captureCount > kMaxCaptureCount))
         return fail("--capture-count: from 1 to " + std::to_string(kMaxCaptureCount));
     if (frames->count() > 0 && (!ReadWhole(quitAfterFrames, out.quitAfterFrames) || out.quitAfterFrames < 1))
         return fail("--frames: a whole number of at least 1");
-    if (frames->count() > 0 && out.headless) return fail("--frames is for the window; headless, a script's frames command runs frames");
+    if (frames->count() > 0 && out.headless)
+        return fail("--frames is for the window; headless, a script's frames command runs frames");
     if (seedOption->count() > 0 && !ReadWhole(seed, out.game.seed))
         return fail("--seed: a whole number from 0 to 18446744073709551615");
     out.game.dataDir = dataDir;

@@ -17,7 +17,7 @@ struct CommandLine {
     // A timed series of captures (both set or neither): count > 0 when asked for.
     double captureEverySec = 0.0;
     int captureCount = 0;
-    std::string stateFile;      // rewritten after every frame (tests, tools)
+    std::string stateFile;          // rewritten after every frame (tests, tools)
     long long quitAfterFrames = 0;  // the window closes after this many frames (0: when the player closes it)
 };
 

@@ -43,15 +43,23 @@ Button* TopmostBackButton(World& world) {
             if (n->GetComponent<Canvas>()) return true;
         return !canvas->IsActiveAndEnabled();
     });
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     Button* topmost = nullptr;
     for (Canvas* canvas : canvases) FindBackButtons(canvas->node(), topmost);
     return topmost;
 }
 
 Json ControlRects(World& world, glm::ivec2 windowPt, glm::ivec2 drawablePx) {
-    static constexpr const char* kControls[] = {kPlay, kFire, kReload, kScope, kPause, kResume, kToMenu,
-                                                "Canvas/gameMenu/myJoistic", "Canvas/gameMenu/myTouchPad"};
+    static constexpr const char* kControls[] = {kPlay,
+                                                kFire,
+                                                kReload,
+                                                kScope,
+                                                kPause,
+                                                kResume,
+                                                kToMenu,
+                                                "Canvas/gameMenu/myJoistic",
+                                                "Canvas/gameMenu/myTouchPad"};
     const glm::vec2 scale = glm::vec2(drawablePx) / glm::vec2(glm::max(windowPt, glm::ivec2(1)));
     Json rects = Json::object();
     for (const char* path : kControls) {
@@ -69,10 +77,10 @@ Json ControlRects(World& world, glm::ivec2 windowPt, glm::ivec2 drawablePx) {
         const float left = low.x / scale.x;
         const float top = (static_cast<float>(drawablePx.y) - high.y) / scale.y;
         rects[node->name] = Json{{"x", std::lround(left)},
-                                   {"y", std::lround(top)},
-                                   {"w", std::lround((high.x - low.x) / scale.x)},
-                                   {"h", std::lround((high.y - low.y) / scale.y)},
-                                   {"visible", node->activeInHierarchy()}};
+                                 {"y", std::lround(top)},
+                                 {"w", std::lround((high.x - low.x) / scale.x)},
+                                 {"h", std::lround((high.y - low.y) / scale.y)},
+                                 {"visible", node->activeInHierarchy()}};
     }
     return rects;
 }

@@ -235,7 +235,8 @@ void WindowGame::Handle(const SDL_Event& event) {
             suspended = true;
             input->ReleaseAll();
             sound->SetMuted(true);
-        } else if (Resumes(event.window) && suspended && !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
+        } else if (Resumes(event.window) && suspended &&
+                   !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
             suspended = false;
             sound->SetMuted(false);
         }
@@ -268,7 +269,8 @@ void WindowGame::PumpEvents() {
 
 float WindowGame::MeasureFrame() {
     const Uint64 now = SDL_GetPerformanceCounter();
-    const float measuredSec = static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
+    const float measuredSec =
+        static_cast<float>(static_cast<double>(now - lastTicks) / static_cast<double>(ticksPerSec));
     lastTicks = now;
     return measuredSec;
 }
@@ -322,9 +324,7 @@ void WindowGame::RunScript() {
                 PumpEvents();
                 if (!quit && !suspended) Redraw();
                 break;
-            case ScriptSource::Result::Ended:
-                quit = true;
-                break;
+            case ScriptSource::Result::Ended: quit = true; break;
         }
     }
 }
@@ -343,7 +343,8 @@ void WindowGame::RunFree() {
             continue;
         }
         const float measuredSec = MeasureFrame();
-        const float deltaSec = commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
+        const float deltaSec =
+            commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
         Frame(deltaSec, measuredSec);
     }
 }

@@ -1,8 +1,8 @@
 #include "app/frame_capture.h"
 
 #include "app/game_session.h"
-#include "platform/sdl/gl_base.h"
 #include "meta/localization.h"
+#include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
 
 namespace sky {

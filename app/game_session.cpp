@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "battle/battle_layers.h"
+#include "battle/enemy.h"
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
 #include "meta/localization.h"
@@ -13,7 +14,6 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
-#include "battle/enemy.h"
 #include "progression/end_game_menu.h"
 #include "scene/layout_reload.h"
 #include "scene/scene_builder.h"
@@ -212,7 +212,8 @@ Json GameSession::State() const {
         state["pilot"] = nullptr;
     } else {
         const PlayerData& pilot = *g->myPlayers.front();
-        state["pilot"] = Json{{"level", pilot.playerLevel}, {"experience", pilot.playerExpirience},
+        state["pilot"] = Json{{"level", pilot.playerLevel},
+                              {"experience", pilot.playerExpirience},
                               {"freePoints", pilot.playerFreePoints}};
     }
     if (const PlayerFly_Controller* player = PlayerFly_Controller::init) {
@@ -228,12 +229,9 @@ Json GameSession::State() const {
                                {"scoped", player->scoped},
                                {"destroyed", player->destroyed},
                                {"gameStarted", player->gameStarted}};
-        state["battle"] = Json{{"kills", f(player->enemyKilledCount)},
-                               {"shots", f(player->shootCount)},
-                               {"killingHits", f(player->hitCount)},
-                               {"damageDealt", f(player->enemyDamageDealed)},
-                               {"killAll", player->killAll},
-                               {"gamesPlayed", player->gamesPlayed}};
+        state["battle"] = Json{{"kills", f(player->enemyKilledCount)}, {"shots", f(player->shootCount)},
+                               {"killingHits", f(player->hitCount)},   {"damageDealt", f(player->enemyDamageDealed)},
+                               {"killAll", player->killAll},           {"gamesPlayed", player->gamesPlayed}};
     }
     if (const FlyGame_Controller* battle = FlyGame_Controller::init) {
         int alive = 0;

@@ -27,8 +27,8 @@ class FlyGUI;
 
 struct GameOptions {
     std::uint64_t seed = 1;
-    std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/skyturret (or ~/.local/share/skyturret)
-    std::filesystem::path contentDir;  // empty: the content folder the build knows
+    std::filesystem::path dataDir;           // empty: $XDG_DATA_HOME/skyturret (or ~/.local/share/skyturret)
+    std::filesystem::path contentDir;        // empty: the content folder the build knows
     std::optional<SystemLanguage> language;  // the device's system language
     std::optional<std::string> deviceId;
     std::optional<DateTime> clock;  // the device clock, fixed

@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include <cmath>
-#include <string_view>
 #include <istream>
 #include <ostream>
+#include <string_view>
 
 #include "app/frame_capture.h"
 #include "app/game_session.h"
-#include "platform/ui_input.h"
-#include "platform/touch_controls.h"
 #include "platform/operations.h"
+#include "platform/touch_controls.h"
 #include "platform/ui.h"
+#include "platform/ui_input.h"
 #include "shell/fly_gui.h"
 
 namespace sky {
@@ -38,8 +38,7 @@ bool ScriptDriver::Step() {
 }
 
 void ScriptDriver::Steps(long long count) {
-    for (; count > 0 && Step(); --count) {
-    }
+    for (; count > 0 && Step(); --count) {}
 }
 
 void ScriptDriver::Answer(const Json& answer) {
@@ -124,12 +123,12 @@ struct ScriptCommands {
             return Fail(d, "until takes a screen and at most how many seconds");
         GameSession& session = d.session;
         const double start = session.world().time().UnscaledNow();  // a paused game still ends the wait
-        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec && d.Step()) {
-        }
+        while (session.Screen() != words[1] && session.world().time().UnscaledNow() - start < limitSec && d.Step()) {}
         const bool reached = session.Screen() == words[1];
-        d.Answer(Json{{"until", words[1]},
-                      {"reached", reached},
-                      {"seconds", json_detail::ShortestFloat(static_cast<float>(session.world().time().UnscaledNow() - start))}});
+        d.Answer(Json{
+            {"until", words[1]},
+            {"reached", reached},
+            {"seconds", json_detail::ShortestFloat(static_cast<float>(session.world().time().UnscaledNow() - start))}});
         return !d.ended;
     }
 
@@ -208,7 +207,8 @@ struct ScriptCommands {
         if (!gui) return Fail(d, "no aiming control");
         // An axis is -1 to 1, as the controls themselves give it; clamped
         // before it becomes a float, which a huge double would not fit.
-        const glm::vec2 axes(static_cast<float>(std::clamp(x, -1.0, 1.0)), static_cast<float>(std::clamp(y, -1.0, 1.0)));
+        const glm::vec2 axes(static_cast<float>(std::clamp(x, -1.0, 1.0)),
+                             static_cast<float>(std::clamp(y, -1.0, 1.0)));
         if (gui->myJoistic) gui->myJoistic->SetInput(axes);
         if (gui->myTouchPad) gui->myTouchPad->SetInput(axes);
         return !d.ended;

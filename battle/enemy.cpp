@@ -158,7 +158,8 @@ void Enemy::StartAttack() {
     if (myHp) myHp->Attack(true);
     // One firing loop at a time: a loop that has not yet noticed a stop in
     // between goes on at its own pace instead of a second one starting.
-    if (!world().sequences().IsRunning(attackLoop.id)) attackLoop = StartSequence(AttackAnimation(/*needsPlayer=*/true));
+    if (!world().sequences().IsRunning(attackLoop.id))
+        attackLoop = StartSequence(AttackAnimation(/*needsPlayer=*/true));
 }
 
 void Enemy::StopAttack() {
@@ -169,7 +170,8 @@ void Enemy::StopAttack() {
 void Enemy::StartStopAttack(bool value) {
     if (value && !attack) {
         attack = true;
-        if (!world().sequences().IsRunning(attackLoop.id)) attackLoop = StartSequence(AttackAnimation(/*needsPlayer=*/false));
+        if (!world().sequences().IsRunning(attackLoop.id))
+            attackLoop = StartSequence(AttackAnimation(/*needsPlayer=*/false));
     } else if (!value) {
         attack = false;
     }

@@ -55,20 +55,20 @@ public:
     static constexpr int kFirePool = 301;
     static constexpr int kHpLinePool = 500;
 
-    int id = 100;        // the pool this aircraft returns to; equal to the pool it is registered in
-    bool rare = false;   // an ace
-    bool attack = false; // the firing loop is wanted
+    int id = 100;         // the pool this aircraft returns to; equal to the pool it is registered in
+    bool rare = false;    // an ace
+    bool attack = false;  // the firing loop is wanted
     ParticleEffect* gunFX = nullptr;
     HpGUI* myHp = nullptr;
     Animation* myAnim = nullptr;
     Node* mark = nullptr;
-    std::vector<Node*> wingsParts;  // [0], [1] left wing; [2], [3] right wing
-    std::vector<Node*> wintModels;  // propeller models, scale zero while the engine runs
-    std::vector<Node*> wintSprites; // spinning propeller discs
+    std::vector<Node*> wingsParts;   // [0], [1] left wing; [2], [3] right wing
+    std::vector<Node*> wintModels;   // propeller models, scale zero while the engine runs
+    std::vector<Node*> wintSprites;  // spinning propeller discs
     std::vector<Node*> engineSmokes;
-    Node* point = nullptr;          // the spawn point
-    Node* player = nullptr;         // what it turns towards: the player's gun model
-    Node* shootPoint = nullptr;     // shells leave along its backward axis
+    Node* point = nullptr;       // the spawn point
+    Node* player = nullptr;      // what it turns towards: the player's gun model
+    Node* shootPoint = nullptr;  // shells leave along its backward axis
     std::vector<glm::vec3> wingsPos;
     std::vector<glm::quat> wingsRot;
     bool onPosition = false;

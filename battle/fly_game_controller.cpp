@@ -98,7 +98,8 @@ void FlyGame_Controller::SpawnEnemy() {
     const int n = spawnedCount;
     const int id = PoolForSpawn(n);
     Debug::Logf("spawnID: {} / spawnCount: {}", id, n);
-    Point_Controller& spawn = *points[static_cast<size_t>(freePoints[static_cast<size_t>(Random::Range(0, static_cast<int>(freePoints.size())))])];
+    Point_Controller& spawn = *points[static_cast<size_t>(
+        freePoints[static_cast<size_t>(Random::Range(0, static_cast<int>(freePoints.size())))])];
     spawn.status = true;
 
     Node* object = world().pools().Take(id);

@@ -40,11 +40,11 @@ public:
     VirtualCamera* gameCam = nullptr;
     Camera* mainCamera = nullptr;  // clouds copy its rotation
     std::vector<Node*> clouds;
-    float cloudSpeed = 20.0f;      // units per second along the world's back axis
-    float cloudyIntens = 0.8f;     // chance 0 to 1 that a respawned cloud shows
-    float maxDistance = 600.0f;    // clouds behind this respawn this far ahead
-    float sideDistance = 250.0f;   // random sideways spread beyond a 10-unit lane
-    float upDistance = 120.0f;     // random vertical spread
+    float cloudSpeed = 20.0f;     // units per second along the world's back axis
+    float cloudyIntens = 0.8f;    // chance 0 to 1 that a respawned cloud shows
+    float maxDistance = 600.0f;   // clouds behind this respawn this far ahead
+    float sideDistance = 250.0f;  // random sideways spread beyond a 10-unit lane
+    float upDistance = 120.0f;    // random vertical spread
     std::vector<Point_Controller*> points;
     float spwnSpeed = kFirstSpawnIntervalSec;  // seconds between spawn attempts
     float spwnTimer = 0.0f;
@@ -69,8 +69,8 @@ protected:
 private:
     void DriftClouds(float stepSec);
     void RespawnCloud(Node& cloud);
-    std::vector<int> freePoints;   // reused by SpawnEnemy
-    std::vector<Enemy*> active;    // reused by EndGame
+    std::vector<int> freePoints;  // reused by SpawnEnemy
+    std::vector<Enemy*> active;   // reused by EndGame
 };
 
 }  // namespace sky

@@ -46,7 +46,8 @@ void GunShell::OnCollisionEnter(const Collision& collision) {
     if (used || !collision.node) return;
     const std::string& tag = collision.node->tag;
     auto* part = collision.node->GetComponent<Enemy_Module>();
-    const ContactPoint contact = collision.contactCount > 0 ? collision.contacts[0] : ContactPoint{node().Position(), {}};
+    const ContactPoint contact =
+        collision.contactCount > 0 ? collision.contacts[0] : ContactPoint{node().Position(), {}};
     auto counted = [this](bool wing, bool engine) {
         if (!myPlayer) return;
         myPlayer->AddHitEnemy();
@@ -98,7 +99,8 @@ void GunShell::ShowExplosion(const glm::vec3& pos, const glm::quat& ang, int n, 
     if (effect) {
         effect->SetRotation(ang);
         effect->SetPosition(pos + 0.01f * effect->Forward());
-        if (PlayerFly_Controller::init) effect->SetParent(&PlayerFly_Controller::init->node(), /*worldPositionStays=*/true);
+        if (PlayerFly_Controller::init)
+            effect->SetParent(&PlayerFly_Controller::init->node(), /*worldPositionStays=*/true);
     }
     Audio::PlayClipAtPoint(myAudio, pos, 100.0f);
 }

@@ -15,10 +15,10 @@ class HpGUI : public Component {
 public:
     static constexpr int kPoolId = 500;
 
-    Slider* hpImg = nullptr;   // 0 to 1
+    Slider* hpImg = nullptr;  // 0 to 1
     Image* ramkaImg = nullptr;
     Label* distTxt = nullptr;
-    float maxHp = 0.0f;        // declared, not read
+    float maxHp = 0.0f;  // declared, not read
 
     // The remaining fraction of hit points; at 0 or below the line goes back
     // to its pool.

@@ -135,8 +135,9 @@ void PlayerFly_Controller::Aim(float stepSec) {
 void PlayerFly_Controller::StartGame() {
     Debug::Log("Loaded Stats");
     FlyGUI* gui = FlyGUI::init;
-    if (gui) myController = PlayerPrefs::GetInt("conn", 0) == 0 ? static_cast<TouchStick*>(gui->myJoistic)
-                                                                 : static_cast<TouchStick*>(gui->myTouchPad);
+    if (gui)
+        myController = PlayerPrefs::GetInt("conn", 0) == 0 ? static_cast<TouchStick*>(gui->myJoistic)
+                                                           : static_cast<TouchStick*>(gui->myTouchPad);
     int n[kSkillCount] = {1, 1, 1, 1, 1, 1, 1};
     if (gui && gui->myData && !gui->myPlayers.empty()) {
         const int selected = gui->myData->playerSelected;

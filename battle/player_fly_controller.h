@@ -59,10 +59,10 @@ public:
 
     FlyGUI* myGUI = nullptr;
     TouchStick* myController = nullptr;  // the joystick or the touchpad, chosen at battle start
-    Node* gun = nullptr;       // the turret: turns about its local up axis
-    Node* weaponTr = nullptr;  // the gun's elevation: local x from 0 to 45 degrees
-    Node* weaponMo = nullptr;  // the gun model: takes each shot's spread; enemies aim at it
-    Node* shootPos = nullptr;  // the muzzle: pose of each new shell
+    Node* gun = nullptr;                 // the turret: turns about its local up axis
+    Node* weaponTr = nullptr;            // the gun's elevation: local x from 0 to 45 degrees
+    Node* weaponMo = nullptr;            // the gun model: takes each shot's spread; enemies aim at it
+    Node* shootPos = nullptr;            // the muzzle: pose of each new shell
     ParticleEffect* myFX = nullptr;
     ParticleEffect* myAmmoFx = nullptr;
     AudioSource* shootSound = nullptr;  // loops while the trigger is held
@@ -73,8 +73,8 @@ public:
     Node* playerModel = nullptr;        // shown in the menu, hidden in battle
     Animation* myAnim = nullptr;        // "Player_Reset", "Player_Idle_1", "Player_Death"
     MeshRenderer* ammoRenderer = nullptr;
-    std::vector<Node*> wints;           // spin from the first frame
-    std::vector<MeshRenderer*> rends;   // wear the skin texture
+    std::vector<Node*> wints;          // spin from the first frame
+    std::vector<MeshRenderer*> rends;  // wear the skin texture
     std::string oldTexture;
     float sense = 1.2f;  // aiming sensitivity: degrees per frame at full deflection
     bool scoped = false;

@@ -15,12 +15,11 @@
 #include "app/game_session.h"
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
+#include "bench/bench_game.h"
+#include "bench/quiet_main.h"
 #include "platform/log.h"
 #include "shell/fly_gui.h"
-#include "bench/bench_game.h"
 #include "tests/common/allocation_counter.h"
-#include "bench/quiet_main.h"
-
 
 namespace {
 
@@ -45,8 +44,8 @@ void BM_FullLoadFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     // Seconds per frame over the budget, as a percentage.
-    state.counters["budget_pct"] = benchmark::Counter(kFrameBudgetSec / 100.0,
-                                                      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["budget_pct"] = benchmark::Counter(
+        kFrameBudgetSec / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     session.reset();
     std::filesystem::remove_all(data);
 }

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "bench/bench_game.h"
+#include "bench/quiet_main.h"
 #include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
-#include "bench/quiet_main.h"
 
 namespace {
 
@@ -108,7 +108,12 @@ void BM_BattleFrame(benchmark::State& state) {
     }
     Report(state, game.renderer.Stats());
 }
-BENCHMARK(BM_BattleFrame)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BattleFrame)
+    ->ArgName("quality")
+    ->DenseRange(0, sky::QualitySettings::kLevelCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // Each level as the window runs it: the 3D view's resolution adapts to hold
 // 60 frames a second (fed each frame's measured time); the scale it settles
@@ -137,7 +142,12 @@ void BM_BattleFrameAdaptive(benchmark::State& state) {
     Report(state, game.renderer.Stats());
     state.counters["scene_scale"] = game.renderer.SceneScale();
 }
-BENCHMARK(BM_BattleFrameAdaptive)->ArgName("quality")->DenseRange(0, sky::QualitySettings::kLevelCount - 1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_BattleFrameAdaptive)
+    ->ArgName("quality")
+    ->DenseRange(0, sky::QualitySettings::kLevelCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 void BM_MenuFrame(benchmark::State& state) {
     DesktopGame game;

@@ -127,8 +127,8 @@ struct Setting {
     Setting() {
         sky::Resources::SetRoot(sky::DefaultContentDirectory());
         if (!palette.Load("Interface/palette.json", error)) return;
-        for (const char* role : {"button", "panel", "money", "gold", "hangar", "shop", "boxes", "quests", "map", "settings",
-                                 "premium", "share", "play"})
+        for (const char* role : {"button", "panel", "money", "gold", "hangar", "shop", "boxes", "quests", "map",
+                                 "settings", "premium", "share", "play"})
             pictures[role] = sky::Picture{std::string("Pictures/UI/") + role + ".png", 128, 128};
         context.palette = &palette;
         context.pictureForRole = [this](const std::string& role) -> std::optional<sky::LayoutPicture> {

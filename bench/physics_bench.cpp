@@ -76,7 +76,8 @@ struct Battle {
             for (int p = 0; p < 10; ++p) {
                 Node& part = plane.CreateChild("part");
                 part.layer = kEnemy;
-                part.localPosition = glm::vec3(static_cast<float>(p % 5) - 2.0f, 0.0f, static_cast<float>(p / 5) * 2.0f - 1.0f);
+                part.localPosition =
+                    glm::vec3(static_cast<float>(p % 5) - 2.0f, 0.0f, static_cast<float>(p / 5) * 2.0f - 1.0f);
                 part.AddComponent<BoxCollider>().size = glm::vec3(0.9f, 0.3f, 1.8f);
             }
             aircraft.push_back(&plane);

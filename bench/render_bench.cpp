@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "bench/bench_game.h"
+#include "bench/quiet_main.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/scene_renderer.h"
 #include "tests/common/allocation_counter.h"
-#include "bench/quiet_main.h"
 
 namespace {
 
@@ -87,8 +87,8 @@ void BM_FullBattleFrame(benchmark::State& state) {
         KeepFullLoad(*session);
         if (allInView) LineUpInView(*session);
 
-        const glm::ivec2 sizePx = glm::max(
-            glm::ivec2(glm::round(glm::vec2(kWindowPx) * sky::ResolutionScale(level))), glm::ivec2(1));
+        const glm::ivec2 sizePx =
+            glm::max(glm::ivec2(glm::round(glm::vec2(kWindowPx) * sky::ResolutionScale(level))), glm::ivec2(1));
         sky::gl::Framebuffer target;
         target.Ensure(sizePx, sky::Samples(level));
         sky::gl::RenderStats stats;
@@ -118,7 +118,8 @@ void BM_FullBattleFrame(benchmark::State& state) {
         state.counters["triangles"] = static_cast<double>(stats.triangles);
         state.counters["particles"] = stats.particles;
         state.counters["clouds"] = stats.clouds;
-        state.counters["allocations_per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
+        state.counters["allocations_per_frame"] =
+            frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0.0;
     }
     session.reset();
     std::filesystem::remove_all(data);

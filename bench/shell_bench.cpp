@@ -15,18 +15,19 @@
 #include <sstream>
 
 #include "app/game_session.h"
+#include "bench/quiet_main.h"
 #include "meta/localization.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "shell/fly_gui.h"
-#include "bench/quiet_main.h"
 
 namespace {
 
 constexpr double kFrameBudgetSec = 1.0 / 60.0;
 
 std::filesystem::path FreshDirectory(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -52,15 +53,16 @@ void BM_HeadlessProcessStartToMenu(benchmark::State& state) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execl(SKYTURRET_GAME_BINARY, SKYTURRET_GAME_BINARY, "--headless", "--data-dir", data.c_str(), "--lang", "en",
-                  "--device-id", "benchmark0001", static_cast<char*>(nullptr));
+            execl(SKYTURRET_GAME_BINARY, SKYTURRET_GAME_BINARY, "--headless", "--data-dir", data.c_str(), "--lang",
+                  "en", "--device-id", "benchmark0001", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
         rusage usage{};
         wait4(pid, &status, 0, &usage);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the game did not reach the menu");
-        double sec = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+        double sec =
+            usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
         cpuSec += sec;
         state.SetIterationTime(sec);
     }
@@ -116,7 +118,8 @@ BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMicrosecond);
 
 // Parsing one table (comments, lines, entries) into the cache.
 void BM_ParseLocalizationTable(benchmark::State& state, const char* code) {
-    std::ifstream in(std::string(SKYTURRET_DEFAULT_CONTENT_DIR) + "/Localization/" + code + "/Default.txt", std::ios::binary);
+    std::ifstream in(std::string(SKYTURRET_DEFAULT_CONTENT_DIR) + "/Localization/" + code + "/Default.txt",
+                     std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string table = text.str();

@@ -20,7 +20,8 @@ namespace {
 constexpr glm::ivec2 kFramePx{1280, 720};
 
 std::filesystem::path FreshDirectory(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     return dir;
 }

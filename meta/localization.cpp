@@ -118,8 +118,9 @@ std::string CutSpans(std::string_view text, std::string_view start, std::string_
             // Both markers lie in kept text (possible only with longer
             // markers): the cut closes up inside out.
             out.erase(p, q - p);
-            if (origins) origins->erase(origins->begin() + static_cast<std::ptrdiff_t>(p),
-                                        origins->begin() + static_cast<std::ptrdiff_t>(q));
+            if (origins)
+                origins->erase(origins->begin() + static_cast<std::ptrdiff_t>(p),
+                               origins->begin() + static_cast<std::ptrdiff_t>(q));
         } else if (p >= outSize) {
             keep(p - outSize);
             drop(q - p);
@@ -136,10 +137,9 @@ std::string CutSpans(std::string_view text, std::string_view start, std::string_
 // Unicode White_Space characters beyond ASCII, in UTF-8 (tables of Chinese
 // and Japanese pad with the ideographic space U+3000).
 constexpr std::string_view kWideSpaces[] = {
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+    "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
 };
 
 bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -307,8 +307,7 @@ void Localization::loadLocalizationFile(const std::string& file) {
         // Remembered until the next language change: one message per load
         // attempt, and later lookups stay off the file system.
         missingFiles.insert(file);
-        Debug::Diagnostic(LogLevel::Error,
-                          "Localization table " + path + " not found; its keys show as themselves");
+        Debug::Diagnostic(LogLevel::Error, "Localization table " + path + " not found; its keys show as themselves");
         return;
     }
     parcePropertyFile(file, *text, path);

@@ -26,7 +26,8 @@ void GPS::AddMoney(int amount) {
     FlyGUI* gui = FlyGUI::init;
     if (!gui || !gui->myData) return;
     if (amount <= 0) {
-        Debug::Diagnostic(LogLevel::Warning, "GPS.AddMoney: a credit of " + std::to_string(amount) + " gold is refused");
+        Debug::Diagnostic(LogLevel::Warning,
+                          "GPS.AddMoney: a credit of " + std::to_string(amount) + " gold is refused");
         return;
     }
     gui->myData->gold = SaturatingAdd(gui->myData->gold, amount);

@@ -103,7 +103,8 @@ private:
         if (length == entry.end()) return Fail(Join(path, "length"), "missing");
         if (!length->is_number()) return Fail(Join(path, "length"), "expected a number of seconds");
         const double lengthSec = length->get<double>();
-        if (!std::isfinite(lengthSec) || lengthSec > 1e6) return Fail(Join(path, "length"), "must be a finite number of seconds");
+        if (!std::isfinite(lengthSec) || lengthSec > 1e6)
+            return Fail(Join(path, "length"), "must be a finite number of seconds");
         if (lengthSec < 0.0) return Fail(Join(path, "length"), "must not be negative");
         clip.lengthSec = static_cast<float>(lengthSec);
 
@@ -152,7 +153,8 @@ private:
         if (!found) {
             std::string allowed;
             for (const auto& p : kProperties) allowed += (allowed.empty() ? "" : ", ") + std::string(p.name);
-            return Fail(Join(path, "property"), "unknown property \"" + propertyText + "\" (expected one of " + allowed + ")");
+            return Fail(Join(path, "property"),
+                        "unknown property \"" + propertyText + "\" (expected one of " + allowed + ")");
         }
         track.property = found->property;
 
@@ -165,15 +167,16 @@ private:
         for (size_t i = 0; i < keys->size(); ++i) {
             const std::string keyPath = Join(path, "keys") + "[" + std::to_string(i) + "]";
             const Json& key = (*keys)[i];
-            const std::string shape = found->property == AnimatedProperty::Active ? "[time, 0 or 1]"
+            const std::string shape = found->property == AnimatedProperty::Active  ? "[time, 0 or 1]"
                                       : found->property == AnimatedProperty::Color ? "[time, r, g, b, a]"
-                                                                                    : "[time, x, y, z]";
+                                                                                   : "[time, x, y, z]";
             if (!key.is_array() || key.size() != arity)
                 return Fail(keyPath, "expected " + std::to_string(arity) + " numbers " + shape +
                                          (key.is_array() ? ", got " + std::to_string(key.size()) : std::string()));
             double numbers[5] = {};
             for (size_t n = 0; n < arity; ++n) {
-                if (!key[n].is_number()) return Fail(keyPath, "expected " + std::to_string(arity) + " numbers " + shape);
+                if (!key[n].is_number())
+                    return Fail(keyPath, "expected " + std::to_string(arity) + " numbers " + shape);
                 numbers[n] = key[n].get<double>();
                 if (!std::isfinite(numbers[n]) || std::fabs(numbers[n]) > 1e9)
                     return Fail(keyPath, "expected finite numbers");
@@ -232,7 +235,8 @@ bool AnimationLibrary::LoadFile(const std::string& relativePath, std::string& er
 const AnimationClip& AnimationLibrary::Add(AnimationClip clip) {
     for (const auto& held : clips)
         if (held->name == clip.name) {
-            Debug::Diagnostic(LogLevel::Warning, "animation clip \"" + clip.name + "\" is already defined; the first one stays");
+            Debug::Diagnostic(LogLevel::Warning,
+                              "animation clip \"" + clip.name + "\" is already defined; the first one stays");
             return *held;
         }
     clips.push_back(std::make_unique<AnimationClip>(std::move(clip)));

@@ -7,7 +7,8 @@
 
 namespace sky {
 
-void AudioLog::Record(AudioEvent::Kind kind, std::string_view clip, const glm::vec3& position, float volume, bool loop) {
+void AudioLog::Record(AudioEvent::Kind kind, std::string_view clip, const glm::vec3& position, float volume,
+                      bool loop) {
     AudioEvent& event = ring[count % kCapacity];
     event.kind = kind;
     const size_t length = std::min(clip.size(), event.clip.size() - 1);

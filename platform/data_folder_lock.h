@@ -33,7 +33,8 @@ public:
     };
 
     // The lock of `folder`, or null with the outcome and, unless InUse, why.
-    static std::unique_ptr<DataFolderLock> Take(const std::filesystem::path& folder, Outcome& outcome, std::string& error);
+    static std::unique_ptr<DataFolderLock> Take(const std::filesystem::path& folder, Outcome& outcome,
+                                                std::string& error);
 
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;

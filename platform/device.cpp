@@ -154,7 +154,8 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
         separator = s[consumed];
         if (separator != 'T' && separator != ' ') return std::nullopt;
         int rest = 0;
-        int timeFields = std::sscanf(s.c_str() + consumed + 1, "%2d:%2d%n:%2d%n", &t.hour, &t.minute, &rest, &t.second, &rest);
+        int timeFields =
+            std::sscanf(s.c_str() + consumed + 1, "%2d:%2d%n:%2d%n", &t.hour, &t.minute, &rest, &t.second, &rest);
         if (timeFields < 2) return std::nullopt;
         if (static_cast<size_t>(consumed + 1 + rest) != s.size()) return std::nullopt;
     }
@@ -162,7 +163,8 @@ std::optional<DateTime> ParseDateTime(std::string_view text) {
     if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1]) return std::nullopt;
     bool leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
     if (t.month == 2 && t.day == 29 && !leap) return std::nullopt;
-    if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59) return std::nullopt;
+    if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
+        return std::nullopt;
     return t;
 }
 

@@ -56,8 +56,8 @@ std::optional<SystemLanguage> ParseSystemLanguage(std::string_view text);
 
 struct DateTime {
     int year = 1970;
-    int month = 1;   // 1 to 12
-    int day = 1;     // 1 to 31
+    int month = 1;  // 1 to 12
+    int day = 1;    // 1 to 31
     int hour = 0;
     int minute = 0;
     int second = 0;

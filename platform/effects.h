@@ -27,7 +27,7 @@ namespace sky {
 
 class ParticleEffect : public Component {
 public:
-    std::string effect;          // content name
+    std::string effect;  // content name
     float durationSec = 0.5f;
     bool looping = false;
     bool playOnEnable = false;

@@ -22,7 +22,8 @@ std::string Why(int error) { return std::generic_category().message(error); }
 // Empty when `file` is missing or a regular file; else what stands there.
 std::string NotRegular(const std::filesystem::path& file) {
     struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0) return errno == ENOENT ? std::string() : "cannot be looked at: " + Why(errno);
+    if (::lstat(file.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : "cannot be looked at: " + Why(errno);
     if (S_ISREG(info.st_mode)) return {};
     if (S_ISDIR(info.st_mode)) return "is a directory";
     if (S_ISLNK(info.st_mode)) return "is a symbolic link";
@@ -78,7 +79,8 @@ bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, s
     // A network or quota file system may report a lost write only here.
     if (::close(fd) != 0 && errno != EINTR) return fail("closing " + Quoted(temporary) + " failed: " + Why(errno));
     // Something may have been put at the path while this was writing.
-    if (std::string what = NotRegular(file); !what.empty()) return fail(Quoted(file) + " " + what + "; it is left as it is");
+    if (std::string what = NotRegular(file); !what.empty())
+        return fail(Quoted(file) + " " + what + "; it is left as it is");
     if (::rename(temporary.c_str(), file.c_str()) != 0)
         return fail("cannot replace " + Quoted(file) + ": " + Why(errno));
     return true;

@@ -9,10 +9,8 @@ std::string JsonLimitProblem(std::string_view text, const JsonLimits& limits) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\')
-                ++i;  // the escaped character is never the string's end
-            else if (c == '"')
-                inString = false;
+            if (c == '\\') ++i;  // the escaped character is never the string's end
+            else if (c == '"') inString = false;
             continue;
         }
         if (c == '"') {

@@ -87,10 +87,14 @@ template <class T, class M>
 JsonField(std::string_view, M T::*) -> JsonField<T, M>;
 
 template <class T>
-concept JsonRecord = requires { T::Fields(); };
+concept JsonRecord = requires {
+    T::Fields();
+};
 
 template <class T>
-concept Normalizable = requires(T& t) { t.Normalize(); };
+concept Normalizable = requires(T& t) {
+    t.Normalize();
+};
 
 namespace json_detail {
 
@@ -113,8 +117,9 @@ Json ValueToJson(const V& value);
 template <class T>
 Json RecordToJson(const T& record) {
     Json out = Json::object();
-    std::apply([&](const auto&... field) { ((out[std::string(field.name)] = ValueToJson(record.*(field.member))), ...); },
-               T::Fields());
+    std::apply(
+        [&](const auto&... field) { ((out[std::string(field.name)] = ValueToJson(record.*(field.member))), ...); },
+        T::Fields());
     return out;
 }
 
@@ -205,7 +210,8 @@ bool ValueFromJson(const Json& j, V& out, std::string& error, const std::string&
         return true;
     } else if constexpr (std::is_enum_v<V>) {
         long long v = 0;
-        if (!ReadInteger(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v)) return fail("an integer");
+        if (!ReadInteger(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v))
+            return fail("an integer");
         out = static_cast<V>(v);
         return true;
     } else if constexpr (std::is_integral_v<V>) {
@@ -216,7 +222,8 @@ bool ValueFromJson(const Json& j, V& out, std::string& error, const std::string&
     } else if constexpr (std::is_floating_point_v<V>) {
         if (!j.is_number()) return fail("a number");
         double d = j.get<double>();
-        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max())) return fail("a finite number");
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<V>::max()))
+            return fail("a finite number");
         out = static_cast<V>(d);
         return true;
     } else if constexpr (std::is_same_v<V, std::string>) {

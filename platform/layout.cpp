@@ -55,9 +55,7 @@ bool ParseRefusingDuplicateKeys(std::string_view text, Json& root, std::string& 
                 lastKey.clear();
                 break;
             case Json::parse_event_t::array_start:
-            case Json::parse_event_t::array_end:
-                lastKey.clear();
-                break;
+            case Json::parse_event_t::array_end: lastKey.clear(); break;
             case Json::parse_event_t::key: {
                 if (open.empty() || !parsed.is_string()) break;
                 Open& object = open.back();
@@ -68,21 +66,19 @@ bool ParseRefusingDuplicateKeys(std::string_view text, Json& root, std::string& 
                     if (seen == lastKey) {
                         duplicate = lastKey;
                         for (std::size_t i = 1; i < open.size(); ++i) {
-                            if (!open[i].name.empty())
-                                where += (where.empty() ? "" : "/") + open[i].name;
-                            else if (!open[i].field.empty())
-                                where += (where.empty() ? "" : ".") + open[i].field;
+                            if (!open[i].name.empty()) where += (where.empty() ? "" : "/") + open[i].name;
+                            else if (!open[i].field.empty()) where += (where.empty() ? "" : ".") + open[i].field;
                         }
                     }
                 if (duplicate.empty()) object.keys.push_back(lastKey);
                 break;
             }
             case Json::parse_event_t::value:
-                if (!open.empty() && open.back().nameNext && parsed.is_string()) open.back().name = parsed.get<std::string>();
+                if (!open.empty() && open.back().nameNext && parsed.is_string())
+                    open.back().name = parsed.get<std::string>();
                 if (!open.empty()) open.back().nameNext = false;
                 break;
-            default:
-                break;
+            default: break;
         }
         return true;
     };
@@ -167,7 +163,8 @@ private:
     bool Color(const Json& object, const std::string& path, const char* name, glm::vec4& out);
     bool OptionalColor(const Json& object, const std::string& path, const char* name, glm::vec4& out);
     bool OptionalBool(const Json& object, const std::string& path, const char* name, bool& out);
-    bool OptionalFloat(const Json& object, const std::string& path, const char* name, float& out, float low, float high);
+    bool OptionalFloat(const Json& object, const std::string& path, const char* name, float& out, float low,
+                       float high);
     bool OptionalInt(const Json& object, const std::string& path, const char* name, int& out, int low, int high);
     template <int N>
     bool OptionalVec(const Json& object, const std::string& path, const char* name, glm::vec<N, float>& out, float low,
@@ -286,8 +283,8 @@ bool LayoutReader::ReadNodes(const Json& list, const std::string& listPath, cons
     std::vector<std::string> names;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& json = list[i];
-        const std::string unnamed = (parentPath.empty() ? std::string("nodes") : parentPath + ".children") + "[" +
-                                    std::to_string(i) + "]";
+        const std::string unnamed =
+            (parentPath.empty() ? std::string("nodes") : parentPath + ".children") + "[" + std::to_string(i) + "]";
         if (!json.is_object()) return fields.Fail(unnamed, "expected a node (an object)");
         std::string name;
         if (!fields.String(json, unnamed, "name", name, false)) return false;
@@ -319,8 +316,10 @@ bool LayoutReader::ReadNode(const Json& json, const std::string& path, Node& nod
     if (count({"image", "label"}) > 1) return fields.Fail(path, "a node has one graphic: an image or a label");
     if (count({"button", "toggle", "slider", "textInput"}) > 1)
         return fields.Fail(path, "a node has one control: a button, a toggle, a slider or a text input");
-    if (count({"horizontalLayout", "verticalLayout", "gridLayout"}) > 1) return fields.Fail(path, "a node has one layout group");
-    if (count({"joystick", "touchpad"}) > 1) return fields.Fail(path, "a node has one touch stick: a joystick or a touchpad");
+    if (count({"horizontalLayout", "verticalLayout", "gridLayout"}) > 1)
+        return fields.Fail(path, "a node has one layout group");
+    if (count({"joystick", "touchpad"}) > 1)
+        return fields.Fail(path, "a node has one touch stick: a joystick or a touchpad");
 
     static const Json kNoRect = Json::object();
     bool active = true;
@@ -345,7 +344,8 @@ bool LayoutReader::ReadRect(const Json& json, const std::string& path, Node& nod
     auto& rect = node.AddComponent<RectTransform>();
     if (Has(json, "stretch")) {
         for (const char* other : {"anchor", "anchorMin", "anchorMax", "position", "size"})
-            if (Has(json, other)) return fields.Fail(Member(path, other), "\"stretch\" places the node: give one or the other");
+            if (Has(json, other))
+                return fields.Fail(Member(path, other), "\"stretch\" places the node: give one or the other");
         glm::vec4 margins(0.0f);
         if (!fields.Vec<4>(json, path, "stretch", margins, -kMaxUnits, kMaxUnits)) return false;
         if (!OptionalVec<2>(json, path, "pivot", rect.pivot, 0.0f, 1.0f)) return false;
@@ -356,7 +356,8 @@ bool LayoutReader::ReadRect(const Json& json, const std::string& path, Node& nod
         return true;
     }
     if (Has(json, "anchor") && (Has(json, "anchorMin") || Has(json, "anchorMax")))
-        return fields.Fail(Member(path, "anchor"), "one anchor point or an anchor box (\"anchorMin\", \"anchorMax\"), not both");
+        return fields.Fail(Member(path, "anchor"),
+                           "one anchor point or an anchor box (\"anchorMin\", \"anchorMax\"), not both");
     glm::vec2 anchor(0.5f);
     if (!OptionalVec<2>(json, path, "anchor", anchor, 0.0f, 1.0f)) return false;
     rect.anchorMin = rect.anchorMax = anchor;
@@ -377,8 +378,9 @@ bool LayoutReader::ReadRect(const Json& json, const std::string& path, Node& nod
 // ---------------------------------------------------------------- graphics
 
 bool LayoutReader::ReadImage(const Json& json, const std::string& path, Node& node) {
-    if (!Object(json, path, {"color", "picture", "picturePath", "colorWithoutPicture", "hideWithoutPicture", "type", "border",
-                             "preserveAspect", "fill", "raycastTarget"}))
+    if (!Object(json, path,
+                {"color", "picture", "picturePath", "colorWithoutPicture", "hideWithoutPicture", "type", "border",
+                 "preserveAspect", "fill", "raycastTarget"}))
         return false;
     auto& image = node.AddComponent<Image>();
     if (Has(json, "picture") && Has(json, "picturePath"))
@@ -421,10 +423,9 @@ bool LayoutReader::ReadImage(const Json& json, const std::string& path, Node& no
     if (!OptionalVec<4>(json, path, "border", image.border, 0.0f, kMaxUnits)) return false;
     const bool sliced = image.border != glm::vec4(0.0f);
     image.type = picture && sliced ? Image::Type::Sliced : Image::Type::Simple;
-    if (!OptionalEnum<Image::Type>(json, path, "type", image.type,
-                                   {{"simple", Image::Type::Simple},
-                                    {"sliced", Image::Type::Sliced},
-                                    {"filled", Image::Type::Filled}}))
+    if (!OptionalEnum<Image::Type>(
+            json, path, "type", image.type,
+            {{"simple", Image::Type::Simple}, {"sliced", Image::Type::Sliced}, {"filled", Image::Type::Filled}}))
         return false;
     image.preserveAspect = picture && image.type != Image::Type::Sliced && !sliced;
     if (!OptionalBool(json, path, "preserveAspect", image.preserveAspect)) return false;
@@ -456,15 +457,15 @@ bool LayoutReader::ReadLabel(const Json& json, const std::string& path, Node& no
     label.raycastTarget = false;
     std::string text;
     std::string key;
-    if (!fields.OptionalString(json, path, "key", key) || !fields.OptionalString(json, path, "text", text)) return false;
+    if (!fields.OptionalString(json, path, "key", key) || !fields.OptionalString(json, path, "text", text))
+        return false;
     if (Has(json, "key") && key.empty()) return fields.Fail(Member(path, "key"), "must not be empty");
     label.SetText(Has(json, "text") ? text : key);
     if (!OptionalFloat(json, path, "fontSize", label.fontSize, 1.0f, kMaxFontSize) ||
         !OptionalColor(json, path, "color", label.color) ||
-        !OptionalEnum<Label::Align>(json, path, "align", label.alignment,
-                                    {{"left", Label::Align::Left},
-                                     {"center", Label::Align::Center},
-                                     {"right", Label::Align::Right}}) ||
+        !OptionalEnum<Label::Align>(
+            json, path, "align", label.alignment,
+            {{"left", Label::Align::Left}, {"center", Label::Align::Center}, {"right", Label::Align::Right}}) ||
         !OptionalBool(json, path, "bestFit", label.bestFit) ||
         !OptionalFloat(json, path, "minFontSize", label.minFontSize, 0.0f, kMaxFontSize) ||
         !OptionalBool(json, path, "raycastTarget", label.raycastTarget))
@@ -488,10 +489,11 @@ bool LayoutReader::ReadSelectable(const Json& json, const std::string& path, Sel
             return false;
     }
     Selectable* self = &control;
-    return OptionalReference(json, path, "target", control.node(), "a graphic (an image or a label)", [self](Node& target) {
-        self->targetGraphic = target.GetComponent<Graphic>();
-        return self->targetGraphic != nullptr;
-    });
+    return OptionalReference(json, path, "target", control.node(), "a graphic (an image or a label)",
+                             [self](Node& target) {
+                                 self->targetGraphic = target.GetComponent<Graphic>();
+                                 return self->targetGraphic != nullptr;
+                             });
 }
 
 bool LayoutReader::ReadButton(const Json& json, const std::string& path, Node& node) {
@@ -504,7 +506,8 @@ bool LayoutReader::ReadButton(const Json& json, const std::string& path, Node& n
 }
 
 bool LayoutReader::ReadToggle(const Json& json, const std::string& path, Node& node) {
-    if (!Object(json, path, {"interactable", "colors", "target", "isOn", "graphic", "group", "onValueChanged"})) return false;
+    if (!Object(json, path, {"interactable", "colors", "target", "isOn", "graphic", "group", "onValueChanged"}))
+        return false;
     auto& toggle = node.AddComponent<Toggle>();
     bool on = false;
     std::vector<LayoutListener> changes;
@@ -537,8 +540,9 @@ bool LayoutReader::ReadToggleGroup(const Json& json, const std::string& path, No
 }
 
 bool LayoutReader::ReadSlider(const Json& json, const std::string& path, Node& node) {
-    if (!Object(json, path, {"interactable", "colors", "target", "min", "max", "value", "wholeNumbers", "direction", "fill",
-                             "handle", "onValueChanged"}))
+    if (!Object(json, path,
+                {"interactable", "colors", "target", "min", "max", "value", "wholeNumbers", "direction", "fill",
+                 "handle", "onValueChanged"}))
         return false;
     auto& slider = node.AddComponent<Slider>();
     constexpr float kLimit = 1e9f;
@@ -563,20 +567,24 @@ bool LayoutReader::ReadSlider(const Json& json, const std::string& path, Node& n
         out = target.GetComponent<RectTransform>();
         return out != nullptr;
     };
-    if (!OptionalReference(json, path, "fill", node, "a node", [self, rectOf](Node& t) { return rectOf(t, self->fillRect); }) ||
-        !OptionalReference(json, path, "handle", node, "a node", [self, rectOf](Node& t) { return rectOf(t, self->handleRect); }))
+    if (!OptionalReference(json, path, "fill", node, "a node",
+                           [self, rectOf](Node& t) { return rectOf(t, self->fillRect); }) ||
+        !OptionalReference(json, path, "handle", node, "a node",
+                           [self, rectOf](Node& t) { return rectOf(t, self->handleRect); }))
         return false;
     Bind(node, slider.onValueChanged, changes, [](float v) { return JsonFields::Trim(v); });
     return true;
 }
 
 bool LayoutReader::ReadTextInput(const Json& json, const std::string& path, Node& node) {
-    if (!Object(json, path, {"interactable", "colors", "target", "text", "placeholder", "characterLimit", "contentType",
-                             "onEndEdit"}))
+    if (!Object(
+            json, path,
+            {"interactable", "colors", "target", "text", "placeholder", "characterLimit", "contentType", "onEndEdit"}))
         return false;
     auto& input = node.AddComponent<TextInput>();
     std::vector<LayoutListener> ends;
-    if (!ReadSelectable(json, path, input) || !OptionalInt(json, path, "characterLimit", input.characterLimit, 0, 100000) ||
+    if (!ReadSelectable(json, path, input) ||
+        !OptionalInt(json, path, "characterLimit", input.characterLimit, 0, 100000) ||
         !OptionalEnum<TextInput::ContentType>(json, path, "contentType", input.contentType,
                                               {{"standard", TextInput::ContentType::Standard},
                                                {"integerNumber", TextInput::ContentType::IntegerNumber},
@@ -584,12 +592,10 @@ bool LayoutReader::ReadTextInput(const Json& json, const std::string& path, Node
         !ReadListeners(json, path, "onEndEdit", ends))
         return false;
     TextInput* self = &input;
-    if (!OptionalReference(json, path, "text", node, "a label", [self](Node& t) {
-            return (self->textComponent = t.GetComponent<Label>()) != nullptr;
-        }) ||
-        !OptionalReference(json, path, "placeholder", node, "a label", [self](Node& t) {
-            return (self->placeholder = t.GetComponent<Label>()) != nullptr;
-        }))
+    if (!OptionalReference(json, path, "text", node, "a label",
+                           [self](Node& t) { return (self->textComponent = t.GetComponent<Label>()) != nullptr; }) ||
+        !OptionalReference(json, path, "placeholder", node, "a label",
+                           [self](Node& t) { return (self->placeholder = t.GetComponent<Label>()) != nullptr; }))
         return false;
     Bind(node, input.onEndEdit, ends, [](const std::string& text) { return text; });
     return true;
@@ -599,10 +605,12 @@ bool LayoutReader::ReadScrollView(const Json& json, const std::string& path, Nod
     if (!Object(json, path, {"content", "viewport", "horizontal", "vertical", "wheelUnits"})) return false;
     auto& view = node.AddComponent<ScrollView>();
     ScrollView* self = &view;
-    return OptionalBool(json, path, "horizontal", view.horizontal) && OptionalBool(json, path, "vertical", view.vertical) &&
+    return OptionalBool(json, path, "horizontal", view.horizontal) &&
+           OptionalBool(json, path, "vertical", view.vertical) &&
            OptionalFloat(json, path, "wheelUnits", view.wheelUnits, 0.0f, kMaxUnits) &&
-           OptionalReference(json, path, "content", node, "a node",
-                             [self](Node& t) { return (self->content = t.GetComponent<RectTransform>()) != nullptr; }) &&
+           OptionalReference(
+               json, path, "content", node, "a node",
+               [self](Node& t) { return (self->content = t.GetComponent<RectTransform>()) != nullptr; }) &&
            OptionalReference(json, path, "viewport", node, "a node",
                              [self](Node& t) { return (self->viewport = t.GetComponent<RectTransform>()) != nullptr; });
 }
@@ -620,7 +628,8 @@ bool LayoutReader::ReadPointerEvents(const Json& json, const std::string& path, 
     auto& events = node.AddComponent<PointerEvents>();
     std::vector<LayoutListener> downs;
     std::vector<LayoutListener> ups;
-    if (!ReadListeners(json, path, "onPointerDown", downs) || !ReadListeners(json, path, "onPointerUp", ups)) return false;
+    if (!ReadListeners(json, path, "onPointerDown", downs) || !ReadListeners(json, path, "onPointerUp", ups))
+        return false;
     Bind(node, events.onPointerDown, downs);
     Bind(node, events.onPointerUp, ups);
     return true;
@@ -649,7 +658,8 @@ bool LayoutReader::ReadLayoutGroup(const Json& json, const std::string& path, La
                                      {"lowerLeft", TextAnchor::LowerLeft},
                                      {"lowerCenter", TextAnchor::LowerCenter},
                                      {"lowerRight", TextAnchor::LowerRight}}) &&
-           OptionalBool(json, path, "fitWidth", group.fitWidth) && OptionalBool(json, path, "fitHeight", group.fitHeight);
+           OptionalBool(json, path, "fitWidth", group.fitWidth) &&
+           OptionalBool(json, path, "fitHeight", group.fitHeight);
 }
 
 bool LayoutReader::ReadRectMask(const Json& json, const std::string& path, Node& node) {
@@ -668,8 +678,10 @@ bool LayoutReader::ReadVerticalLayout(const Json& json, const std::string& path,
 
 bool LayoutReader::ReadLineLayout(const Json& json, const std::string& path, LineLayoutGroup& group) {
     return Object(json, path,
-                  {"padding", "childAlignment", "fitWidth", "fitHeight", "spacing", "controlChildSize", "expandChildren"}) &&
-           ReadLayoutGroup(json, path, group) && OptionalFloat(json, path, "spacing", group.spacing, -kMaxUnits, kMaxUnits) &&
+                  {"padding", "childAlignment", "fitWidth", "fitHeight", "spacing", "controlChildSize",
+                   "expandChildren"}) &&
+           ReadLayoutGroup(json, path, group) &&
+           OptionalFloat(json, path, "spacing", group.spacing, -kMaxUnits, kMaxUnits) &&
            OptionalBool(json, path, "controlChildSize", group.controlChildSize) &&
            OptionalBool(json, path, "expandChildren", group.expandChildren);
 }
@@ -678,14 +690,16 @@ bool LayoutReader::ReadGridLayout(const Json& json, const std::string& path, Nod
     if (!Object(json, path, {"padding", "childAlignment", "fitWidth", "fitHeight", "cellSize", "spacing", "columns"}))
         return false;
     auto& grid = node.AddComponent<GridLayoutGroup>();
-    return ReadLayoutGroup(json, path, grid) && OptionalVec<2>(json, path, "cellSize", grid.cellSize, 0.0f, kMaxUnits) &&
+    return ReadLayoutGroup(json, path, grid) &&
+           OptionalVec<2>(json, path, "cellSize", grid.cellSize, 0.0f, kMaxUnits) &&
            OptionalVec<2>(json, path, "spacing", grid.spacing, -kMaxUnits, kMaxUnits) &&
            OptionalInt(json, path, "columns", grid.columns, 0, 1000);
 }
 
 bool LayoutReader::ReadLayoutElement(const Json& json, const std::string& path, Node& node) {
-    if (!Object(json, path, {"minWidth", "minHeight", "preferredWidth", "preferredHeight", "flexibleWidth", "flexibleHeight",
-                             "ignoreLayout"}))
+    if (!Object(json, path,
+                {"minWidth", "minHeight", "preferredWidth", "preferredHeight", "flexibleWidth", "flexibleHeight",
+                 "ignoreLayout"}))
         return false;
     auto& element = node.AddComponent<LayoutElement>();
     return OptionalFloat(json, path, "minWidth", element.minWidth, -1.0f, kMaxUnits) &&
@@ -762,7 +776,8 @@ bool LayoutReader::ReadListeners(const Json& object, const std::string& path, co
     const std::string where = Member(path, name);
     std::vector<const Json*> texts;
     if (it->is_array()) {
-        if (it->size() > kMaxListeners) return fields.Fail(where, "more than " + std::to_string(kMaxListeners) + " listeners");
+        if (it->size() > kMaxListeners)
+            return fields.Fail(where, "more than " + std::to_string(kMaxListeners) + " listeners");
         for (const Json& element : *it) texts.push_back(&element);
     } else {
         texts.push_back(&*it);
@@ -777,7 +792,8 @@ bool LayoutReader::ReadListeners(const Json& object, const std::string& path, co
         const std::string& operation = words.front();
         bool named = operation.find('.') != std::string::npos && operation.front() != '.' && operation.back() != '.';
         for (char c : operation)
-            named = named && (c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+            named = named && (c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                              (c >= 'A' && c <= 'Z'));
         if (!named) return fields.Fail(where, "\"" + operation + "\" is not an operation's name (Component.Operation)");
         LayoutListener listener;
         listener.where = where;
@@ -823,10 +839,8 @@ void LayoutReader::Attach(std::vector<std::unique_ptr<Node>>& made, Node& parent
         out.roots.push_back(&parent.AddChild(std::move(node)));
     }
     for (const Placement& p : placements) {
-        if (p.stretch)
-            p.rect->Stretch(p.margins[0], p.margins[1], p.margins[2], p.margins[3]);
-        else
-            p.rect->SetAnchoredPosition(p.position);
+        if (p.stretch) p.rect->Stretch(p.margins[0], p.margins[1], p.margins[2], p.margins[3]);
+        else p.rect->SetAnchoredPosition(p.position);
     }
     for (Slider* slider : sliders) slider->UpdateVisuals();  // the fill and the handle at the value
     for (std::size_t i = 0; i < out.roots.size(); ++i)

@@ -66,7 +66,8 @@ std::string Format(double value, std::string_view patternText, int significant) 
         pointAt = 0;
     } else {
         all = digits;
-        if (static_cast<int>(all.size()) < pointAt) all.append(static_cast<size_t>(pointAt - static_cast<int>(all.size())), '0');
+        if (static_cast<int>(all.size()) < pointAt)
+            all.append(static_cast<size_t>(pointAt - static_cast<int>(all.size())), '0');
     }
     int keep = pointAt + decimals;  // digits kept
     bool roundUp = keep < static_cast<int>(all.size()) && all[static_cast<size_t>(keep)] >= '5';
@@ -102,7 +103,8 @@ std::string Format(double value, std::string_view patternText, int significant) 
         }
         integer.assign(grouped.rbegin(), grouped.rend());
     }
-    bool isZero = integer.find_first_not_of("0,") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
+    bool isZero =
+        integer.find_first_not_of("0,") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     std::string out = (value < 0 && !isZero) ? "-" : "";
     out += integer;
     if (!fraction.empty()) out += "." + fraction;
@@ -112,7 +114,11 @@ std::string Format(double value, std::string_view patternText, int significant) 
 }  // namespace
 
 std::string FormatNumber(double value, std::string_view pattern) { return Format(value, pattern, 15); }
-std::string FormatNumber(float value, std::string_view pattern) { return Format(static_cast<double>(value), pattern, 7); }
-std::string FormatNumber(int value, std::string_view pattern) { return Format(static_cast<double>(value), pattern, 15); }
+std::string FormatNumber(float value, std::string_view pattern) {
+    return Format(static_cast<double>(value), pattern, 7);
+}
+std::string FormatNumber(int value, std::string_view pattern) {
+    return Format(static_cast<double>(value), pattern, 15);
+}
 
 }  // namespace sky

@@ -28,14 +28,16 @@ bool SplitOperationWords(std::string_view text, std::vector<std::string>& words)
 
 void OperationRegistry::Register(const std::string& name, const Component* owner, Fn fn) {
     auto& list = entries[name];
-    list.erase(std::remove_if(list.begin(), list.end(), [owner](const Entry& e) { return e.owner == owner; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [owner](const Entry& e) { return e.owner == owner; }),
+               list.end());
     list.push_back(Entry{owner, std::move(fn)});
 }
 
 void OperationRegistry::Forget(const Component* owner) {
     for (auto it = entries.begin(); it != entries.end();) {
         auto& list = it->second;
-        list.erase(std::remove_if(list.begin(), list.end(), [owner](const Entry& e) { return e.owner == owner; }), list.end());
+        list.erase(std::remove_if(list.begin(), list.end(), [owner](const Entry& e) { return e.owner == owner; }),
+                   list.end());
         it = list.empty() ? entries.erase(it) : std::next(it);
     }
 }

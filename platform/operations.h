@@ -77,7 +77,8 @@ bool ParseArgument(const std::string& text, T& out) {
         char* end = nullptr;
         double value = std::strtod(text.c_str(), &end);
         if (text.empty() || end != text.c_str() + text.size()) return false;
-        if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<V>::max())) return false;
+        if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<V>::max()))
+            return false;
         out = static_cast<V>(value);
         return true;
     } else if constexpr (std::is_same_v<V, std::string>) {
@@ -108,27 +109,31 @@ template <class R, class... A, class F>
 void ExposeFunction(const Component& owner, const std::string& name, F fn) {
     OperationRegistry* registry = CurrentOperations();
     if (!registry) return;
-    registry->Register(name, &owner, [fn, name](const std::vector<std::string>& args, Json& result, std::string& error) {
-        if (args.size() != sizeof...(A)) {
-            error = name + " takes " + std::to_string(sizeof...(A)) + " argument(s)";
-            return false;
-        }
-        std::tuple<std::decay_t<A>...> values;
-        bool ok = true;
-        size_t index = 0;
-        std::apply([&](auto&... value) { ((ok = ok && operation_detail::ParseArgument(args[index++], value)), ...); }, values);
-        if (!ok) {
-            error = name + ": argument " + std::to_string(index) + " does not fit";
-            return false;
-        }
-        if constexpr (std::is_void_v<R>) {
-            std::apply([&](auto&... value) { fn(value...); }, values);
-            result = nullptr;
-        } else {
-            result = operation_detail::ResultToJson(std::apply([&](auto&... value) { return fn(value...); }, values));
-        }
-        return true;
-    });
+    registry->Register(
+        name, &owner, [fn, name](const std::vector<std::string>& args, Json& result, std::string& error) {
+            if (args.size() != sizeof...(A)) {
+                error = name + " takes " + std::to_string(sizeof...(A)) + " argument(s)";
+                return false;
+            }
+            std::tuple<std::decay_t<A>...> values;
+            bool ok = true;
+            size_t index = 0;
+            std::apply(
+                [&](auto&... value) { ((ok = ok && operation_detail::ParseArgument(args[index++], value)), ...); },
+                values);
+            if (!ok) {
+                error = name + ": argument " + std::to_string(index) + " does not fit";
+                return false;
+            }
+            if constexpr (std::is_void_v<R>) {
+                std::apply([&](auto&... value) { fn(value...); }, values);
+                result = nullptr;
+            } else {
+                result =
+                    operation_detail::ResultToJson(std::apply([&](auto&... value) { return fn(value...); }, values));
+            }
+            return true;
+        });
 }
 
 // Exposes `method` of `self` under `name`.

@@ -16,14 +16,14 @@ constexpr float kSameWaypoint = 1e-4f;  // world units
 constexpr glm::vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 }  // namespace
 
-CatmullRomPath::CatmullRomPath(std::vector<glm::vec3> waypoints, bool closed, int resolution)
-    : isClosed(closed) {
+CatmullRomPath::CatmullRomPath(std::vector<glm::vec3> waypoints, bool closed, int resolution) : isClosed(closed) {
     // A waypoint repeated in a row adds no span: a span of no length has no
     // direction to travel in.
     points.reserve(waypoints.size());
     for (const glm::vec3& point : waypoints)
         if (points.empty() || glm::length(point - points.back()) > kSameWaypoint) points.push_back(point);
-    if (isClosed && points.size() > 2 && glm::length(points.back() - points.front()) <= kSameWaypoint) points.pop_back();
+    if (isClosed && points.size() > 2 && glm::length(points.back() - points.front()) <= kSameWaypoint)
+        points.pop_back();
     const int spans = SpanCount();
     if (spans == 0) return;
     cubics.reserve(static_cast<size_t>(spans));
@@ -298,8 +298,8 @@ Tween PathTween(Node& node, std::vector<glm::vec3> worldPoints, PathOptions opti
         }
         void NextLoop() {}
     };
-    Tween tween = Tweens::Custom(Driver{node.Ref(), std::move(worldPoints), options.resolution, options.orientToPath, {}},
-                                 options.durationSec);
+    Tween tween = Tweens::Custom(
+        Driver{node.Ref(), std::move(worldPoints), options.resolution, options.orientToPath, {}}, options.durationSec);
     tween.SetEase(options.ease).SetLink(node);
     return tween;
 }

@@ -99,9 +99,9 @@ public:
     float durationSec = 10.0f;  // one pass at timeScale 1
     int loops = -1;             // -1: forever
     bool orientToPath = true;
-    bool autoPlay = false;      // start when the node first becomes active
+    bool autoPlay = false;  // start when the node first becomes active
     Ease ease = Ease::Linear;
-    float timeScale = 1.0f;     // the playback speed factor
+    float timeScale = 1.0f;  // the playback speed factor
 
     void Restart();
     void Pause();

@@ -27,7 +27,8 @@ void PhysicsWorld::Impl::RebuildBodyShape(Rigidbody::Handle& b, bool keepNode) {
             if (c->live && c->shape && !c->owner->isTrigger && c->physics == this) b.members.push_back(c);
 
     glm::vec3 scale = b.owner->node().LossyScale();
-    while (b.compound->getNumChildShapes() > 0) b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+    while (b.compound->getNumChildShapes() > 0)
+        b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
     btCollisionShape* shape = b.compound.get();
     b.single = nullptr;
     b.offset = btVector3(0, 0, 0);

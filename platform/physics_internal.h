@@ -167,8 +167,8 @@ struct Collider::Handle {
     bool appliedTrigger = false;
     glm::vec4 dims{-1.0f};  // the shape size applied (kind dependent)
     glm::vec3 appliedCenter{0.0f};
-    float boundRadius = 0.0f;  // reach of the shape from its centre
-    physics_detail::KinematicPath path;  // following the node over the frame
+    float boundRadius = 0.0f;                            // reach of the shape from its centre
+    physics_detail::KinematicPath path;                  // following the node over the frame
     btTransform stepStart = btTransform::getIdentity();  // the pose at the start of the running substep
 };
 

@@ -12,7 +12,8 @@ using namespace physics_detail;
 
 namespace {
 
-void SetKinematicStep(btRigidBody& object, const KinematicPath& path, const btTransform& start, const btTransform& end) {
+void SetKinematicStep(btRigidBody& object, const KinematicPath& path, const btTransform& start,
+                      const btTransform& end) {
     object.setInterpolationWorldTransform(start);
     object.setWorldTransform(end);
     object.setLinearVelocity(path.linear);
@@ -31,12 +32,13 @@ struct SweepCollector : btBroadphaseRayCallback {
     const btCollisionObject* self;
     int group;
     int mask;
-    SweepCollector(std::vector<const btCollisionObject*>& candidates, const btCollisionObject* selfObject, int selfGroup,
-                   int selfMask, const btVector3& from, const btVector3& to)
+    SweepCollector(std::vector<const btCollisionObject*>& candidates, const btCollisionObject* selfObject,
+                   int selfGroup, int selfMask, const btVector3& from, const btVector3& to)
         : out(candidates), self(selfObject), group(selfGroup), mask(selfMask) {
         btVector3 direction = (to - from).normalized();
         for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+            m_rayDirectionInverse[i] =
+                direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
         }
         m_lambda_max = direction.dot(to - from);
@@ -182,7 +184,8 @@ void PhysicsWorld::Impl::PrepareSubstep(float alpha0, float alpha1) {
 void PhysicsWorld::Impl::Sweep(float stepSec) {
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody::Handle& b = *bodies[i];
-        if (!b.Dynamic() || b.owner->collisionDetection != CollisionDetection::Continuous || b.members.empty()) continue;
+        if (!b.Dynamic() || b.owner->collisionDetection != CollisionDetection::Continuous || b.members.empty())
+            continue;
         SweepBody(b, stepSec);
     }
 }
@@ -232,7 +235,8 @@ void PhysicsWorld::Impl::SweepBody(Rigidbody::Handle& b, float stepSec) {
         for (const btCollisionObject* candidate : candidates) {
             auto test = [&](Collider::Handle& target, const btTransform& t0, const btTransform& t1) {
                 if (!target.live || target.owner->isTrigger) return;
-                btContinuousConvexCollision cast(member->shape.get(), target.shape.get(), &simplexSolver, &penetrationSolver);
+                btContinuousConvexCollision cast(member->shape.get(), target.shape.get(), &simplexSolver,
+                                                 &penetrationSolver);
                 btConvexCast::CastResult result;
                 if (!cast.calcTimeOfImpact(childFrom, childTo, t0, t1, result)) return;
                 if (result.m_fraction < 0.0f || result.m_fraction >= best) return;

@@ -68,8 +68,8 @@ void Pools::Return(int id, Node& object) {
         return;
     }
     if (member == members.end() || !member->second.handedOut) {
-        Debug::Diagnostic(LogLevel::Warning, "object returned to pool " + std::to_string(id) +
-                                                 " is not handed out: " + object.Path());
+        Debug::Diagnostic(LogLevel::Warning,
+                          "object returned to pool " + std::to_string(id) + " is not handed out: " + object.Path());
         return;
     }
     // The object joins the pool it is returned to, as the caller says.

@@ -1,8 +1,8 @@
 #include "platform/prefs.h"
 
 #include <array>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -147,10 +147,8 @@ std::string Serialize(const PrefsStore::Values& values) {
             entry["float"] = FloatToJson(*f);
         } else {
             const auto& s = std::get<std::string>(value);
-            if (IsValidUtf8(s))
-                entry["string"] = s;
-            else
-                entry["bytes"] = EncodeBase64(s);
+            if (IsValidUtf8(s)) entry["string"] = s;
+            else entry["bytes"] = EncodeBase64(s);
         }
         entries[key] = std::move(entry);
     }
@@ -345,8 +343,9 @@ bool PrefsStore::MoveAside(std::string problem, PrefsLoadReport* report) {
         fs->FlushDirectory(file.parent_path(), ignored);  // best effort: the bytes are safe either way
         blockedBy.reset();
         committedText.reset();
-        Debug::Diagnostic(LogLevel::Error, "preference file " + Quoted(file) + " cannot be read as a store (" + problem +
-                                               "); kept as " + Quoted(aside) + ", starting with an empty store");
+        Debug::Diagnostic(LogLevel::Error, "preference file " + Quoted(file) + " cannot be read as a store (" +
+                                               problem + "); kept as " + Quoted(aside) +
+                                               ", starting with an empty store");
         if (report) {
             report->outcome = PrefsLoadOutcome::KeptAside;
             report->keptAsidePath = aside;
@@ -386,10 +385,8 @@ bool PrefsStore::Set(std::string_view key, Value value) {
         return false;
     }
     auto it = live.find(key);
-    if (it == live.end())
-        live.emplace(std::string(key), std::move(value));
-    else
-        it->second = std::move(value);
+    if (it == live.end()) live.emplace(std::string(key), std::move(value));
+    else it->second = std::move(value);
     return true;
 }
 
@@ -442,7 +439,8 @@ bool PrefsStore::Commit() {
                     "the saved progress is too large");
     std::string failure;
     std::error_code cause;
-    if (!Replace(text, failure, cause)) return fail(failure, SystemReason(cause, "the file could not be written in full"));
+    if (!Replace(text, failure, cause))
+        return fail(failure, SystemReason(cause, "the file could not be written in full"));
 
     std::error_code ec;
     if (!fs->FlushDirectory(file.parent_path(), ec)) {

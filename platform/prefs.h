@@ -107,7 +107,7 @@ struct PrefsCommitStatus {
     // failed: the system's reason ("No space left on device"), or the refusal
     // when there is no system error; readOnly: why the file could not be read.
     std::string reason;
-    std::string detail;  // failed: the failing step and file, as the diagnostic says it
+    std::string detail;         // failed: the failing step and file, as the diagnostic says it
     std::uint64_t version = 0;  // changes whenever any field above changes
 };
 

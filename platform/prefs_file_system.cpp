@@ -141,8 +141,7 @@ std::optional<std::string> DiskPrefsFileSystem::ReadFile(const std::filesystem::
         ::close(fd);
         return std::nullopt;
     }
-    if (info.st_size > 0)
-        text.reserve(std::min(static_cast<std::size_t>(info.st_size), kReadLimitBytes + 1));
+    if (info.st_size > 0) text.reserve(std::min(static_cast<std::size_t>(info.st_size), kReadLimitBytes + 1));
     char buffer[16 * 1024];
     while (text.size() <= kReadLimitBytes) {
         ssize_t got = ::read(fd, buffer, std::min(sizeof(buffer), kReadLimitBytes + 1 - text.size()));

@@ -2,7 +2,6 @@
 
 #include "platform/world.h"
 
-
 namespace sky {
 namespace {
 

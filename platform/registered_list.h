@@ -42,7 +42,8 @@ public:
     bool Contains(const T& item) const { return std::find(items.begin(), items.end(), &item) != items.end(); }
 
     std::size_t Count() const {
-        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](const T* p) { return p != nullptr; }));
+        return static_cast<std::size_t>(
+            std::count_if(items.begin(), items.end(), [](const T* p) { return p != nullptr; }));
     }
 
     // Calls fn(T&) on every member present when the walk began and still

@@ -40,7 +40,8 @@ bool ParseInt(std::string_view text, int& out) {
 }  // namespace
 
 std::optional<glm::vec4> ParseColor(std::string_view text) {
-    if (!text.empty() && text.front() == '"' && text.back() == '"' && text.size() >= 2) text = text.substr(1, text.size() - 2);
+    if (!text.empty() && text.front() == '"' && text.back() == '"' && text.size() >= 2)
+        text = text.substr(1, text.size() - 2);
     if (!text.empty() && text[0] == '#') {
         std::string_view hex = text.substr(1);
         if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
@@ -57,8 +58,8 @@ std::optional<glm::vec4> ParseColor(std::string_view text) {
         const char* name;
         glm::vec4 value;
     } kNames[] = {
-        {"red", {1, 0, 0, 1}},       {"green", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},     {"black", {0, 0, 0, 1}},        {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"red", {1, 0, 0, 1}},       {"green", {0, 1, 0, 1}},         {"blue", {0, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},     {"black", {0, 0, 0, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
         {"orange", {1, 0.5f, 0, 1}}, {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
     };
     std::string lowered = Lower(text);

@@ -22,7 +22,7 @@
 namespace sky {
 
 template <class T>
-    requires std::is_integral_v<T>
+requires std::is_integral_v<T>
 constexpr T SaturatingAdd(T a, T b) {
     T sum{};
     if (!__builtin_add_overflow(a, b, &sum)) return sum;
@@ -30,7 +30,7 @@ constexpr T SaturatingAdd(T a, T b) {
 }
 
 template <class F>
-    requires std::is_floating_point_v<F>
+requires std::is_floating_point_v<F>
 inline int TruncateToInt(F value) {
     const double v = static_cast<double>(value);  // a double holds every int exactly
     if (std::isnan(v)) return 0;

@@ -33,7 +33,8 @@ std::string_view Component::KindName() const {
     std::string_view last;
     while (i < raw.size() && std::isdigit(static_cast<unsigned char>(raw[i]))) {
         size_t length = 0;
-        while (i < raw.size() && std::isdigit(static_cast<unsigned char>(raw[i]))) length = length * 10 + (raw[i++] - '0');
+        while (i < raw.size() && std::isdigit(static_cast<unsigned char>(raw[i])))
+            length = length * 10 + (raw[i++] - '0');
         last = raw.substr(i, length);
         i += length;
     }
@@ -60,7 +61,8 @@ void Component::SetEnabled(bool value) {
 SequenceHandle Component::StartSequence(Sequence sequence) {
     World* w = owner ? owner->worldOwner : nullptr;
     if (!w || !owner->activeInHierarchy()) {
-        Debug::Diagnostic(LogLevel::Warning, "a sequence cannot start on an inactive node: " + (owner ? owner->Path() : std::string("?")));
+        Debug::Diagnostic(LogLevel::Warning,
+                          "a sequence cannot start on an inactive node: " + (owner ? owner->Path() : std::string("?")));
         return {};  // the Sequence destructor frees the frame
     }
     return w->sequences().Start(*this, std::move(sequence), w->time());

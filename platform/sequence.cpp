@@ -40,7 +40,7 @@ std::size_t ClassOf(std::size_t size) { return (size + kClassBytes - 1) / kClass
 
 void Refill(FrameFreeLists& lists, std::size_t sizeClass) {
     const std::size_t frameBytes = (sizeClass + 1) * kClassBytes;
-    auto* chunk = static_cast<unsigned char*>(::operator new(frameBytes * kFramesPerChunk));
+    auto* chunk = static_cast<unsigned char*>(::operator new(frameBytes* kFramesPerChunk));
     lists.chunks.push_back(chunk);
     auto& list = lists.lists[sizeClass];
     // Room for every frame of the class, handed out or not, so that giving

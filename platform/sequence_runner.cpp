@@ -146,7 +146,8 @@ void SequenceRunner::RunDue(const GameTime& time) {
 }
 
 void SequenceRunner::Compact() {
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.handle; }), entries.end());
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.handle; }),
+                  entries.end());
     compactNeeded = false;
 }
 

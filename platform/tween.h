@@ -221,8 +221,8 @@ public:
         long long frame = 0;
         TweenRunner* runner = tween_detail::CurrentRunner(frame);
         if (!runner) return Tween();
-        return runner->Start(tween_detail::ValueDriver<T, Get, Set>{std::move(get), std::move(set), T{}, end}, durationSec,
-                             frame);
+        return runner->Start(tween_detail::ValueDriver<T, Get, Set>{std::move(get), std::move(set), T{}, end},
+                             durationSec, frame);
     }
 
     // Rotation by shortest arc (spherical interpolation).

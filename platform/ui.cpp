@@ -36,9 +36,7 @@ glm::vec2 RectTransform::AnchorReference() const {
     return parentMin + anchor * parentSize;
 }
 
-glm::vec2 RectTransform::AnchoredPosition() const {
-    return glm::vec2(node().localPosition) - AnchorReference();
-}
+glm::vec2 RectTransform::AnchoredPosition() const { return glm::vec2(node().localPosition) - AnchorReference(); }
 
 void RectTransform::SetAnchoredPosition(glm::vec2 position) {
     glm::vec2 local = AnchorReference() + position;
@@ -113,7 +111,8 @@ void Canvas::ApplyScreen(int widthPx, int heightPx) {
     std::vector<glm::vec2> anchored;
     anchored.reserve(rects.size());
     for (RectTransform* rect : rects) anchored.push_back(rect->AnchoredPosition());
-    scale = std::min(static_cast<float>(widthPx) / referenceResolution.x, static_cast<float>(heightPx) / referenceResolution.y);
+    scale = std::min(static_cast<float>(widthPx) / referenceResolution.x,
+                     static_cast<float>(heightPx) / referenceResolution.y);
     node().localPosition = glm::vec3(static_cast<float>(widthPx) * 0.5f, static_cast<float>(heightPx) * 0.5f, 0.0f);
     node().localScale = glm::vec3(scale, scale, 1.0f);
     if (auto* rect = node().GetComponent<RectTransform>()) {
@@ -141,13 +140,15 @@ float GroupAlpha(const Node& node) {
 
 bool GroupsBlockRaycasts(const Node& node) {
     for (const Node* n = &node; n; n = n->parent())
-        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled() && !group->blocksRaycasts) return false;
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled() && !group->blocksRaycasts)
+            return false;
     return true;
 }
 
 bool GroupsInteractable(const Node& node) {
     for (const Node* n = &node; n; n = n->parent())
-        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled() && !group->interactable) return false;
+        if (auto* group = n->GetComponent<CanvasGroup>(); group && group->enabled() && !group->interactable)
+            return false;
     return true;
 }
 
@@ -317,7 +318,11 @@ std::string Admitted(std::string_view in, TextInput::ContentType type) {
     std::size_t i = 0;
     while (i < in.size()) {
         const unsigned char lead = static_cast<unsigned char>(in[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         if (length == 0 || i + length > in.size()) {
             ++i;
             continue;
@@ -332,8 +337,7 @@ std::string Admitted(std::string_view in, TextInput::ContentType type) {
         bool ok = !control;
         if (type == TextInput::ContentType::IntegerNumber)
             ok = length == 1 && (std::isdigit(lead) || (lead == '-' && out.empty()));
-        else if (type == TextInput::ContentType::Alphanumeric)
-            ok = length == 1 && std::isalnum(lead);
+        else if (type == TextInput::ContentType::Alphanumeric) ok = length == 1 && std::isalnum(lead);
         if (ok) out.append(in.substr(i, length));
         i += length;
     }
@@ -390,10 +394,12 @@ void TextInput::OnDisable() {
 void TextInput::InsertText(std::string_view utf8) {
     if (!focused) return;
     std::string piece = Admitted(utf8, contentType);
-    if (contentType == ContentType::IntegerNumber && !piece.empty() && piece[0] == '-' && (caret != 0 || (!text.empty() && text[0] == '-')))
+    if (contentType == ContentType::IntegerNumber && !piece.empty() && piece[0] == '-' &&
+        (caret != 0 || (!text.empty() && text[0] == '-')))
         piece.erase(0, 1);
     if (characterLimit > 0) {
-        const std::size_t room = static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(CharacterCount(text), characterLimit);
+        const std::size_t room =
+            static_cast<std::size_t>(characterLimit) - std::min<std::size_t>(CharacterCount(text), characterLimit);
         std::size_t count = 0;
         for (std::size_t i = 0; i < piece.size(); ++i) {
             if (IsContinuationByte(piece[i])) continue;
@@ -491,10 +497,12 @@ void ScrollView::SetNormalizedPosition(glm::vec2 position) {
     const glm::vec2 localMin = content->LocalMin();
     glm::vec3& at = content->node().localPosition;
     const glm::vec2 before(at);
-    if (horizontal || overflow.x <= 0.0f) at.x = viewMin.x + (overflow.x > 0.0f ? -position.x * overflow.x : 0.0f) - localMin.x;
+    if (horizontal || overflow.x <= 0.0f)
+        at.x = viewMin.x + (overflow.x > 0.0f ? -position.x * overflow.x : 0.0f) - localMin.x;
     // Vertical lists start at the top: content's top edge on the viewport's.
     if (vertical || overflow.y <= 0.0f)
-        at.y = viewMin.y + viewSize.y + (overflow.y > 0.0f ? position.y * overflow.y : 0.0f) - (localMin.y + contentSize.y);
+        at.y = viewMin.y + viewSize.y + (overflow.y > 0.0f ? position.y * overflow.y : 0.0f) -
+               (localMin.y + contentSize.y);
     if (glm::vec2(at) != before) onValueChanged.Invoke(NormalizedPosition());
 }
 

@@ -196,7 +196,8 @@ Node* EventSystem::Raycast(glm::vec2 screenPx) const {
                                       return !c->IsActiveAndEnabled();
                                   }),
                    canvases.end());
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     Node* best = nullptr;
     for (Canvas* canvas : canvases) {
         Node* hit = nullptr;
@@ -224,7 +225,9 @@ void EventSystem::UpdateHover(PointerState& state, Node* hit) {
     std::vector<Node*> newChain;
     Ancestors(before, oldChain);
     Ancestors(hit, newChain);
-    auto inChain = [](const std::vector<Node*>& chain, Node* n) { return std::find(chain.begin(), chain.end(), n) != chain.end(); };
+    auto inChain = [](const std::vector<Node*>& chain, Node* n) {
+        return std::find(chain.begin(), chain.end(), n) != chain.end();
+    };
     for (Node* n : oldChain) {
         if (inChain(newChain, n)) break;
         if (auto* selectable = WidgetOn<Selectable>(*n)) selectable->highlighted = false;
@@ -279,7 +282,8 @@ void EventSystem::HandleDown(PointerState& state, glm::vec2 position) {
     state.data.pointerPress = press;
     if (!press) return;
     const NodeRef alive = press->Ref();
-    if (auto* selectable = WidgetOn<Selectable>(*press); selectable && selectable->IsInteractable()) selectable->pressed = true;
+    if (auto* selectable = WidgetOn<Selectable>(*press); selectable && selectable->IsInteractable())
+        selectable->pressed = true;
     if (auto* slider = WidgetOn<Slider>(*press); slider && slider->IsInteractable()) {
         state.slider = press->Ref();
         slider->SetFromPointer(position);
@@ -305,7 +309,8 @@ void EventSystem::HandleMove(PointerState& state, glm::vec2 position) {
     if (Node* stickNode = state.stick.Get())
         if (auto* stick = stickNode->GetComponent<TouchStick>()) stick->PointerDrag(position);
     if (Node* sliderNode = state.slider.Get())
-        if (auto* slider = sliderNode->GetComponent<Slider>(); slider && slider->IsInteractable()) slider->SetFromPointer(position);
+        if (auto* slider = sliderNode->GetComponent<Slider>(); slider && slider->IsInteractable())
+            slider->SetFromPointer(position);
     if (state.stick || state.slider) return;
 
     if (!state.data.dragging && glm::distance(position, state.data.pressPosition) >= dragThresholdPx) {
@@ -344,7 +349,8 @@ void EventSystem::HandleMove(PointerState& state, glm::vec2 position) {
     Node* dragNode = state.drag.Get();
     if (!dragNode) return;
     if (state.scrolling) {
-        if (auto* view = dragNode->GetComponent<ScrollView>()) view->ScrollBy(state.data.delta / CanvasScaleAbove(*dragNode));
+        if (auto* view = dragNode->GetComponent<ScrollView>())
+            view->ScrollBy(state.data.delta / CanvasScaleAbove(*dragNode));
     } else {
         Send<IDragHandler>(dragNode, [&](IDragHandler& h) { h.OnDrag(state.data); });
     }
@@ -410,10 +416,8 @@ void EventSystem::HandleWheel(glm::vec2 position, glm::vec2 steps) {
     }
     if (ScrollView* view = NearestWidget<ScrollView>(hit)) {
         // Wheel up shows what is above (or, in a sideways list, to the left).
-        if (view->vertical)
-            view->ScrollBy(glm::vec2(0.0f, -steps.y * view->wheelUnits));
-        else if (view->horizontal)
-            view->ScrollBy(glm::vec2((steps.y + steps.x) * view->wheelUnits, 0.0f));
+        if (view->vertical) view->ScrollBy(glm::vec2(0.0f, -steps.y * view->wheelUnits));
+        else if (view->horizontal) view->ScrollBy(glm::vec2((steps.y + steps.x) * view->wheelUnits, 0.0f));
     }
 }
 

@@ -53,10 +53,10 @@ class TextInput;
 
 struct PointerEventData {
     int pointerId = 0;
-    glm::vec2 position{0.0f};       // now
-    glm::vec2 delta{0.0f};          // since the last event of this pointer
-    glm::vec2 pressPosition{0.0f};  // where the press began
-    glm::vec2 scrollDelta{0.0f};    // wheel steps (y up)
+    glm::vec2 position{0.0f};               // now
+    glm::vec2 delta{0.0f};                  // since the last event of this pointer
+    glm::vec2 pressPosition{0.0f};          // where the press began
+    glm::vec2 scrollDelta{0.0f};            // wheel steps (y up)
     Node* pointerCurrentRaycast = nullptr;  // the node hit now
     Node* pointerPress = nullptr;           // the node that took the press
     Node* pointerDrag = nullptr;            // the node being dragged
@@ -166,8 +166,8 @@ private:
         NodeRef hovered;
         NodeRef press;
         NodeRef drag;
-        NodeRef stick;   // a TouchStick that follows this pointer
-        NodeRef slider;  // a Slider that follows this pointer
+        NodeRef stick;           // a TouchStick that follows this pointer
+        NodeRef slider;          // a Slider that follows this pointer
         bool scrolling = false;  // the drag scrolls a ScrollView
     };
 

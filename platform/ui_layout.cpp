@@ -59,7 +59,8 @@ void LayoutGroup::LayoutChildren(std::vector<RectTransform*>& out) const {
         if (!child->activeSelf()) continue;
         auto* rect = child->GetComponent<RectTransform>();
         if (!rect) continue;
-        if (auto* element = child->GetComponent<LayoutElement>(); element && element->enabled() && element->ignoreLayout)
+        if (auto* element = child->GetComponent<LayoutElement>();
+            element && element->enabled() && element->ignoreLayout)
             continue;
         out.push_back(rect);
     }

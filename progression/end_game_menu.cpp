@@ -98,7 +98,8 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
         playerName->SetText(pilot.playerName + " " + Localization::getLocalizedString("level") + " - " +
                             std::to_string(pilot.playerLevel));
     if (playerExpName)
-        playerExpName->SetText(std::to_string(pilot.playerExpirience) + " / " + std::to_string(LevelCost(pilot.playerLevel)));
+        playerExpName->SetText(std::to_string(pilot.playerExpirience) + " / " +
+                               std::to_string(LevelCost(pilot.playerLevel)));
 
     if (myEnemyes.size() > 0 && myEnemyes[0]) myEnemyes[0]->PushInfo(FormatNumber(_kC, "0"));
     co_await Wait(0.3f);
@@ -121,7 +122,8 @@ Sequence EndGameMenu::LineMove(int count, float ostatok, float expStart, int exp
     Slider* bar = playerLevelImg;
     auto barTo = [bar, this](float value, float durationSec) {
         if (!bar) return;
-        Tweens::To([bar] { return bar->Value(); }, [bar](float v) { bar->SetValue(v); }, value, durationSec).SetLink(node());
+        Tweens::To([bar] { return bar->Value(); }, [bar](float v) { bar->SetValue(v); }, value, durationSec)
+            .SetLink(node());
     };
     for (int i = 0; count > i; ++i) {
         barTo(1.0f, 1.0f);
@@ -135,7 +137,8 @@ void EndGameMenu::UpdateUI() {
     FlyGUI* gui = FlyGUI::init;
     if (!playerExpName || !gui || gui->myPlayers.empty()) return;
     const int level = gui->myPlayers.front()->playerLevel;
-    playerExpName->SetText(FormatNumber(fakeExp, "0") + " / " + FormatNumber(static_cast<double>(LevelCost(level)), "0"));
+    playerExpName->SetText(FormatNumber(fakeExp, "0") + " / " +
+                           FormatNumber(static_cast<double>(LevelCost(level)), "0"));
 }
 
 std::vector<int> EndGameMenu::PayRewards(float _exp) {

@@ -38,7 +38,8 @@ constexpr int kRepairIconPrewarm = 2;
 constexpr float kPlayerShellRadius = 0.15f;
 constexpr float kImpactLifeSec = 0.6f;
 
-const char* const kEnemyClips[] = {"Idle", "Death_Engine", "Death_LeftWing", "Death_RightWing", "GoOutLeft", "GoOutRight"};
+const char* const kEnemyClips[] = {"Idle",      "Death_Engine", "Death_LeftWing", "Death_RightWing",
+                                   "GoOutLeft", "GoOutRight"};
 const char* const kPlayerClips[] = {"Player_Reset", "Player_Idle_1", "Player_Death"};
 
 void AddClips(Animation& animation, const AnimationLibrary& library, std::initializer_list<const char*> names) {
@@ -86,8 +87,8 @@ std::unique_ptr<Node> MakeEnemy(const EnemyTemplate& t, const GameContent& conte
     enemy.shootDelay = t.shootDelay;
     enemy.shootDistance = t.shootDistance;
     auto& animation = root->AddComponent<Animation>();
-    AddClips(animation, content.animations, {kEnemyClips[0], kEnemyClips[1], kEnemyClips[2], kEnemyClips[3], kEnemyClips[4],
-                                             kEnemyClips[5]});
+    AddClips(animation, content.animations,
+             {kEnemyClips[0], kEnemyClips[1], kEnemyClips[2], kEnemyClips[3], kEnemyClips[4], kEnemyClips[5]});
     enemy.myAnim = &animation;
 
     BuiltModel built;
@@ -441,20 +442,25 @@ void BuildBattle(World& world, const GameContent& content, FlyGUI& gui) {
     Node& poolRoot = battleRoot.CreateChild("Pools");
     for (const EnemyTemplate& t : battle.enemies) {
         Node& container = poolRoot.CreateChild("pool" + std::to_string(t.pool));
-        pools.Register(t.pool, container, [&t, &content] { return MakeEnemy(t, content); }, t.prewarm);
+        pools.Register(
+            t.pool, container, [&t, &content] { return MakeEnemy(t, content); }, t.prewarm);
     }
-    pools.Register(GunShell::kPoolId, poolRoot.CreateChild("pool200"), [&battle] { return MakePlayerShell(battle); },
-                   battle.playerShellPrewarm);
-    pools.Register(Enemy_Shell::kPoolId, poolRoot.CreateChild("pool201"), [&battle] { return MakeEnemyShell(battle); },
-                   battle.enemyShellPrewarm);
+    pools.Register(
+        GunShell::kPoolId, poolRoot.CreateChild("pool200"), [&battle] { return MakePlayerShell(battle); },
+        battle.playerShellPrewarm);
+    pools.Register(
+        Enemy_Shell::kPoolId, poolRoot.CreateChild("pool201"), [&battle] { return MakeEnemyShell(battle); },
+        battle.enemyShellPrewarm);
     pools.Register(300, poolRoot.CreateChild("pool300"), EffectFactory(300, "impact_player", kImpactLifeSec, false),
                    kImpactPrewarm);
-    pools.Register(Enemy::kFirePool, poolRoot.CreateChild("pool301"), EffectFactory(Enemy::kFirePool, "fire", 0.0f, true),
-                   kFirePrewarm);
+    pools.Register(Enemy::kFirePool, poolRoot.CreateChild("pool301"),
+                   EffectFactory(Enemy::kFirePool, "fire", 0.0f, true), kFirePrewarm);
     pools.Register(302, poolRoot.CreateChild("pool302"), EffectFactory(302, "impact_player_top", kImpactLifeSec, false),
                    kImpactPrewarm);
-    pools.Register(HpGUI::kPoolId, markers, [] { return MakeHpLine(); }, kHpLinePrewarm);
-    pools.Register(WorldCanvas_Controller::kRepairIconPool, markers, [] { return MakeRepairIcon(); }, kRepairIconPrewarm);
+    pools.Register(
+        HpGUI::kPoolId, markers, [] { return MakeHpLine(); }, kHpLinePrewarm);
+    pools.Register(
+        WorldCanvas_Controller::kRepairIconPool, markers, [] { return MakeRepairIcon(); }, kRepairIconPrewarm);
 }
 
 }  // namespace sky

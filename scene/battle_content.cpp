@@ -15,8 +15,8 @@ bool ReadModelNode(ContentFile& f, const Json& j, const std::string& path, Model
     bool ok = f.String(j, path, "name", out.name, false) && f.OptionalVec<3>(j, path, "position", out.position) &&
               f.OptionalVec<3>(j, path, "euler", out.euler) && f.OptionalVec<3>(j, path, "scale", out.scale) &&
               f.OptionalString(j, path, "mesh", out.mesh) && f.OptionalString(j, path, "texture", out.texture) &&
-              f.OptionalString(j, path, "tag", out.tag) &&
-              f.OptionalString(j, path, "role", out.role) && f.OptionalString(j, path, "layer", out.layer);
+              f.OptionalString(j, path, "tag", out.tag) && f.OptionalString(j, path, "role", out.role) &&
+              f.OptionalString(j, path, "layer", out.layer);
     if (!ok) return false;
     if (out.name.find('/') != std::string::npos) return f.Fail(path + ".name", "must not hold \"/\"");
     if (auto colour = j.find("color"); colour != j.end()) {
@@ -47,7 +47,8 @@ bool ReadModelNode(ContentFile& f, const Json& j, const std::string& path, Model
         if (!children->is_array()) return f.Fail(path + ".children", "expected an array");
         out.children.resize(children->size());
         for (size_t i = 0; i < children->size(); ++i)
-            if (!ReadModelNode(f, (*children)[i], path + ".children[" + std::to_string(i) + "]", out.children[i], depth + 1))
+            if (!ReadModelNode(f, (*children)[i], path + ".children[" + std::to_string(i) + "]", out.children[i],
+                               depth + 1))
                 return false;
     }
     return true;
@@ -116,7 +117,8 @@ bool BattleContentReader::ReadPlayer() {
     PlayerDef& p = battle.player;
     bool ok = f.String(*player, "player", "model", p.model, false) && NeedModel(p.model, "player.model") &&
               f.Float(*player, "player", "shootDelaySec", p.shootDelaySec, 0.01f, 10.0f) &&
-              f.Float(*player, "player", "startHP", p.startHP, 1.0f, 1e6f) && f.Float(*player, "player", "sense", p.sense, 0.01f, 100.0f) &&
+              f.Float(*player, "player", "startHP", p.startHP, 1.0f, 1e6f) &&
+              f.Float(*player, "player", "sense", p.sense, 0.01f, 100.0f) &&
               f.Float(*player, "player", "reloadSec", p.reloadSec, 0.1f, 60.0f) &&
               f.String(*player, "player", "shootSound", p.shootSound, false) &&
               f.String(*player, "player", "reloadStartSound", p.reloadStartSound, false) &&
@@ -129,7 +131,8 @@ bool BattleContentReader::ReadPlayer() {
     if (!ok) return false;
     const ModelNode& playerModel = battle.models[p.model];
     for (const char* role : {"gun", "weaponTr", "weaponMo", "shootPos", "cameraAnchor"})
-        if (CountRole(playerModel, role) != 1) return f.Fail("models." + p.model, std::string("needs one node of role ") + role);
+        if (CountRole(playerModel, role) != 1)
+            return f.Fail("models." + p.model, std::string("needs one node of role ") + role);
     return true;
 }
 
@@ -158,13 +161,15 @@ bool BattleContentReader::ReadEnemies() {
                     f.String(e, path, "model", t.model, false) && NeedModel(t.model, path + ".model") &&
                     f.Float(e, path, "prewarm", prewarm, 1, 100) && f.Float(e, path, "maxHP", t.maxHP, 1, 1e6f) &&
                     f.Float(e, path, "speed", t.speed, 0.1f, 1000) && f.Float(e, path, "dmg", t.dmg, 0, 1e4f) &&
-                    f.Float(e, path, "armor", t.armor, 0, 1e4f) && f.Float(e, path, "shootDelay", t.shootDelay, 0.05f, 60) &&
+                    f.Float(e, path, "armor", t.armor, 0, 1e4f) &&
+                    f.Float(e, path, "shootDelay", t.shootDelay, 0.05f, 60) &&
                     f.Float(e, path, "shootDistance", t.shootDistance, 1, 1e4f);
         if (!read) return false;
         if (kind != "fighter" && kind != "bomber") return f.Fail(path + ".kind", "must be fighter or bomber");
         t.bomber = kind == "bomber";
         t.prewarm = static_cast<int>(prewarm);
-        if (!pools.insert(t.pool).second) return f.Fail(path + ".pool", "pool " + std::to_string(t.pool) + " is given twice");
+        if (!pools.insert(t.pool).second)
+            return f.Fail(path + ".pool", "pool " + std::to_string(t.pool) + " is given twice");
         const ModelNode& model = battle.models[t.model];
         if (CountRole(model, "wing") != 4) return f.Fail(path + ".model", "needs four nodes of role wing");
         if (CountRole(model, "shootPoint") != 1) return f.Fail(path + ".model", "needs one node of role shootPoint");
@@ -181,7 +186,8 @@ bool BattleContentReader::ReadSpawnPoints() {
     return LoadListFrom(f, root, "spawnPoints", 1, [&](const Json& s, const std::string& path, size_t) {
         SpawnPointDef point;
         const Json* waypoints = nullptr;
-        bool read = f.String(s, path, "name", point.name, false) && f.Bool(s, path, "perpendikula", point.perpendikula) &&
+        bool read = f.String(s, path, "name", point.name, false) &&
+                    f.Bool(s, path, "perpendikula", point.perpendikula) &&
                     f.Float(s, path, "pathDurationSec", point.pathDurationSec, 0.1f, 1e5f) &&
                     f.Array(s, path, "path", waypoints);
         if (!read) return false;
@@ -203,11 +209,13 @@ bool BattleContentReader::ReadClouds() {
     if (!clouds) return false;
     CloudsDef& c = battle.clouds;
     float count = 0;
-    bool ok = f.Float(*clouds, "clouds", "count", count, 0, 500) && f.Float(*clouds, "clouds", "speed", c.speed, 0, 1000) &&
+    bool ok = f.Float(*clouds, "clouds", "count", count, 0, 500) &&
+              f.Float(*clouds, "clouds", "speed", c.speed, 0, 1000) &&
               f.Float(*clouds, "clouds", "intensity", c.intensity, 0, 1) &&
               f.Float(*clouds, "clouds", "maxDistance", c.maxDistance, 1, 1e5f) &&
               f.Float(*clouds, "clouds", "sideDistance", c.sideDistance, 0, 1e5f) &&
-              f.Float(*clouds, "clouds", "upDistance", c.upDistance, 0, 1e5f) && f.String(*clouds, "clouds", "mesh", c.mesh, false) &&
+              f.Float(*clouds, "clouds", "upDistance", c.upDistance, 0, 1e5f) &&
+              f.String(*clouds, "clouds", "mesh", c.mesh, false) &&
               f.String(*clouds, "clouds", "material", c.material, false);
     if (!ok) return false;
     c.count = static_cast<int>(count);
@@ -232,7 +240,8 @@ bool BattleContentReader::ReadScenery() {
     const Json* sea = scenery ? f.Member(*scenery, "scenery", "sea") : nullptr;
     if (!sea) return false;
     battle.sea.name = "sea";
-    bool ok = f.Vec<3>(*sea, "scenery.sea", "position", battle.sea.position) && f.Vec<3>(*sea, "scenery.sea", "scale", battle.sea.scale) &&
+    bool ok = f.Vec<3>(*sea, "scenery.sea", "position", battle.sea.position) &&
+              f.Vec<3>(*sea, "scenery.sea", "scale", battle.sea.scale) &&
               f.String(*sea, "scenery.sea", "mesh", battle.sea.mesh, false) &&
               f.String(*sea, "scenery.sea", "texture", battle.sea.texture, false);
     if (ok && sea->contains("color")) {

@@ -29,12 +29,12 @@ struct ModelNode {
     glm::vec3 position{0.0f};
     glm::vec3 euler{0.0f};  // degrees
     glm::vec3 scale{1.0f};
-    std::string mesh;       // "" for an empty node
-    std::string texture;    // the mesh's main texture, "" for none
+    std::string mesh;     // "" for an empty node
+    std::string texture;  // the mesh's main texture, "" for none
     glm::vec4 color{1.0f};
     std::string tag;
     std::string role;
-    std::string layer;      // "" (default), "player", "enemy"
+    std::string layer;  // "" (default), "player", "enemy"
     bool hasBoxCollider = false;
     glm::vec3 boxSize{1.0f};
     float sphereRadius = 0.0f;  // > 0: a sphere collider

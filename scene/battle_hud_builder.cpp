@@ -8,8 +8,7 @@
 
 namespace sky {
 
-bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error) {
+bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error) {
     if (!LoadScreenLayout("battle_hud.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
     gui.gameMenu = bind.At("gameMenu");

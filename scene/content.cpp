@@ -4,10 +4,10 @@
 #include <set>
 
 #include "meta/localization.h"
-#include "scene/content_file.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "scene/content_file.h"
 #include "shell/records.h"
 
 namespace sky {
@@ -18,36 +18,41 @@ constexpr int kMaxPrice = 100000000;
 
 bool LoadItems(GameContent& content, std::string& error) {
     using Item = Item_Controller;
-    return LoadList(content, "items.json", "items", kItemCount, /*exact=*/true, error,
-                    [&](ContentFile& f, const Json& entry, const std::string& path, size_t i) {
-                        Item item;
-                        bool ok =
-                            f.String(entry, path, "itemName", item.itemName, false) &&
-                            f.Int(entry, path, "id", item.id, 0, kItemCount - 1) &&
-                            f.Int(entry, path, "dmg", item.dmg, 0, kMaxStat) &&
-                            f.Int(entry, path, "armor", item.armor, 0, kMaxStat) &&
-                            f.Int(entry, path, "hp", item.hp, 0, kMaxStat) &&
-                            f.Int(entry, path, "price", item.price, 0, kMaxPrice) &&
-                            f.Int(entry, path, "rare", item.rare, 0, 4) && f.OptionalPicture(entry, path, "icon", item.icon) &&
-                            f.OptionalPicture(entry, path, "mySpriteMat", item.mySpriteMat) &&
-                            f.String(entry, path, "myAeroplaneMat", item.myAeroplaneMat, true) &&
-                            f.Enum(entry, path, "mySlotType", item.mySlotType,
-                                   {{"WEAPON", Item::SlotType::WEAPON}, {"ARMOR", Item::SlotType::ARMOR},
-                                    {"HITPOINTS", Item::SlotType::HITPOINTS}, {"SKIN", Item::SlotType::SKIN}}) &&
-                            f.Enum(entry, path, "myCurrency", item.myCurrency,
-                                   {{"MONEY", Item::BuyCurrency::MONEY}, {"GOLD", Item::BuyCurrency::GOLD},
-                                    {"EXP", Item::BuyCurrency::EXP}, {"SKILLPOINT", Item::BuyCurrency::SKILLPOINT}}) &&
-                            f.Enum(entry, path, "myMultiple", item.myMultiple,
-                                   {{"MULTIPLE", Item::MultipleSingle::MULTIPLE}, {"SINGLE", Item::MultipleSingle::SINGLE}});
-                        if (ok && item.id != static_cast<int>(i))
-                            return f.Fail(path + ".id", "must equal its index " + std::to_string(i));
-                        const bool isSkinId = item.id >= kFirstSkinItemId;
-                        if (ok && isSkinId != (item.mySlotType == Item::SlotType::SKIN))
-                            return f.Fail(path + ".mySlotType",
-                                          "ids from " + std::to_string(kFirstSkinItemId) + " up are skins, and only they");
-                        if (ok) content.items.push_back(item);
-                        return ok;
-                    });
+    return LoadList(
+        content, "items.json", "items", kItemCount, /*exact=*/true, error,
+        [&](ContentFile& f, const Json& entry, const std::string& path, size_t i) {
+            Item item;
+            bool ok = f.String(entry, path, "itemName", item.itemName, false) &&
+                      f.Int(entry, path, "id", item.id, 0, kItemCount - 1) &&
+                      f.Int(entry, path, "dmg", item.dmg, 0, kMaxStat) &&
+                      f.Int(entry, path, "armor", item.armor, 0, kMaxStat) &&
+                      f.Int(entry, path, "hp", item.hp, 0, kMaxStat) &&
+                      f.Int(entry, path, "price", item.price, 0, kMaxPrice) &&
+                      f.Int(entry, path, "rare", item.rare, 0, 4) &&
+                      f.OptionalPicture(entry, path, "icon", item.icon) &&
+                      f.OptionalPicture(entry, path, "mySpriteMat", item.mySpriteMat) &&
+                      f.String(entry, path, "myAeroplaneMat", item.myAeroplaneMat, true) &&
+                      f.Enum(entry, path, "mySlotType", item.mySlotType,
+                             {{"WEAPON", Item::SlotType::WEAPON},
+                              {"ARMOR", Item::SlotType::ARMOR},
+                              {"HITPOINTS", Item::SlotType::HITPOINTS},
+                              {"SKIN", Item::SlotType::SKIN}}) &&
+                      f.Enum(entry, path, "myCurrency", item.myCurrency,
+                             {{"MONEY", Item::BuyCurrency::MONEY},
+                              {"GOLD", Item::BuyCurrency::GOLD},
+                              {"EXP", Item::BuyCurrency::EXP},
+                              {"SKILLPOINT", Item::BuyCurrency::SKILLPOINT}}) &&
+                      f.Enum(entry, path, "myMultiple", item.myMultiple,
+                             {{"MULTIPLE", Item::MultipleSingle::MULTIPLE}, {"SINGLE", Item::MultipleSingle::SINGLE}});
+            if (ok && item.id != static_cast<int>(i))
+                return f.Fail(path + ".id", "must equal its index " + std::to_string(i));
+            const bool isSkinId = item.id >= kFirstSkinItemId;
+            if (ok && isSkinId != (item.mySlotType == Item::SlotType::SKIN))
+                return f.Fail(path + ".mySlotType",
+                              "ids from " + std::to_string(kFirstSkinItemId) + " up are skins, and only they");
+            if (ok) content.items.push_back(item);
+            return ok;
+        });
 }
 
 bool LoadAircraft(GameContent& content, std::string& error) {
@@ -82,7 +87,8 @@ bool LoadMaps(GameContent& content, std::string& error) {
                     });
 }
 
-bool LoadPictureList(ContentFile& f, const Json& root, const char* name, size_t minimum, std::vector<const Picture*>& out) {
+bool LoadPictureList(ContentFile& f, const Json& root, const char* name, size_t minimum,
+                     std::vector<const Picture*>& out) {
     const Json* list = nullptr;
     if (!f.Array(root, "", name, list)) return false;
     if (list->size() < minimum) return f.Fail(name, "needs at least " + std::to_string(minimum) + " pictures");
@@ -108,7 +114,8 @@ bool LoadSlices(GameContent& content, std::map<std::string, glm::vec4>& borders,
     for (auto it = root.begin(); ok && it != root.end(); ++it) {
         glm::vec4 border{0.0f};
         ok = f.Vec<4>(root, "", it.key().c_str(), border);
-        if (ok && (glm::any(glm::lessThan(border, glm::vec4(0.0f))) || glm::any(glm::greaterThan(border, glm::vec4(4096.0f)))))
+        if (ok && (glm::any(glm::lessThan(border, glm::vec4(0.0f))) ||
+                   glm::any(glm::greaterThan(border, glm::vec4(4096.0f)))))
             ok = f.Fail(it.key(), "borders must be from 0 to 4096 pixels");
         if (ok) borders[it.key()] = border;
     }

@@ -56,7 +56,7 @@ struct GameContent {
     std::vector<const Picture*> playerAvatars;
     std::vector<const Picture*> playerLevelIcon;
     std::map<std::string, WidgetPicture> widgetArt;  // by role: "panel", "button", "money", ...
-    Palette palette;                                  // the colours layouts name
+    Palette palette;                                 // the colours layouts name
     PictureLibrary pictures;
     AnimationLibrary animations;
     BattleContent battle;

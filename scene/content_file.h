@@ -68,8 +68,9 @@ inline bool LoadList(GameContent& content, const char* fileName, const char* arr
     bool ok = f.Open(root) && f.Array(root, "", arrayName, list);
     if (ok && exact && list->size() != minimum)
         ok = f.Fail(arrayName, "must hold exactly " + std::to_string(minimum) + " entries");
-    ok = ok && LoadListFrom(f, root, arrayName, minimum,
-                            [&](const Json& entry, const std::string& path, size_t i) { return readEntry(f, entry, path, i); });
+    ok = ok && LoadListFrom(f, root, arrayName, minimum, [&](const Json& entry, const std::string& path, size_t i) {
+             return readEntry(f, entry, path, i);
+         });
     if (!ok) error = f.error;
     return ok;
 }

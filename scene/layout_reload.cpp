@@ -89,7 +89,8 @@ bool ReloadScreenLooks(World& world, GameContent& content, std::string& error) {
         for (const Node* root : layout.roots) {
             Node* running = canvas->Find(root->name);
             if (!running) {
-                error = "Interface/" + std::string(file) + ": " + root->name + ": not in the running screen; restart to add it";
+                error = "Interface/" + std::string(file) + ": " + root->name +
+                        ": not in the running screen; restart to add it";
                 return false;
             }
             if (!Pair(*root, *running, file, root->name, pairs, error)) return false;

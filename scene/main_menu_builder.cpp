@@ -7,8 +7,7 @@
 
 namespace sky {
 
-bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error) {
+bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error) {
     if (!LoadScreenLayout("main_menu.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
     gui.mainMenu = bind.At("mainMenu");

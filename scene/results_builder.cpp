@@ -23,8 +23,7 @@ ItemGUI* BindFigure(LayoutBinder& bind, const std::string& path, const GameConte
 
 }  // namespace
 
-bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error) {
+bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error) {
     if (!LoadScreenLayout("results.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
     Node* window = bind.At("endGameWindow");

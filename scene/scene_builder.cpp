@@ -22,21 +22,22 @@ constexpr int kDmgNumberPrewarm = 24;
 void BuildDamageNumbers(World& world, Node& canvas, const GameContent& content) {
     Node& container = MakeFill(canvas, "dmgNumbers");
     const AnimationClip* pop = content.animations.Find("Dmg_Pop");
-    world.pools().Register(Dmg_Controller::kPoolId, container,
-                           [pop] {
-                               auto number = std::make_unique<Node>("dmgNumber");
-                               number->AddComponent<RectTransform>().sizeDelta = {220.0f, 70.0f};
-                               auto& label = number->AddComponent<Label>();
-                               label.fontSize = kDmgNumberFont;
-                               label.raycastTarget = false;
-                               auto& animation = number->AddComponent<Animation>();
-                               if (pop) animation.clips.push_back(pop);
-                               auto& dmg = number->AddComponent<Dmg_Controller>();
-                               dmg.myText = &label;
-                               dmg.myAnim = &animation;
-                               return number;
-                           },
-                           kDmgNumberPrewarm);
+    world.pools().Register(
+        Dmg_Controller::kPoolId, container,
+        [pop] {
+            auto number = std::make_unique<Node>("dmgNumber");
+            number->AddComponent<RectTransform>().sizeDelta = {220.0f, 70.0f};
+            auto& label = number->AddComponent<Label>();
+            label.fontSize = kDmgNumberFont;
+            label.raycastTarget = false;
+            auto& animation = number->AddComponent<Animation>();
+            if (pop) animation.clips.push_back(pop);
+            auto& dmg = number->AddComponent<Dmg_Controller>();
+            dmg.myText = &label;
+            dmg.myAnim = &animation;
+            return number;
+        },
+        kDmgNumberPrewarm);
 }
 
 void BuildServices(World& world, FlyGUI& gui) {

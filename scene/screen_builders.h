@@ -14,15 +14,11 @@
 
 namespace sky {
 
-bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error);
-bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error);
-bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error);
+bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
-bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout,
-                       std::string& error);
+bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 

@@ -86,10 +86,8 @@ Node& MakeCaptioned(Node& parent, const std::string& name, Anchor anchor, glm::v
         const float side = size.y * 0.62f;
         Image& icon = MakeImage(node, "icon", Anchor::At(0.0f, 0.5f), {size.y * 0.5f, 2.0f}, {side, side});
         icon.raycastTarget = false;
-        if (Dress(icon, iconRole))
-            captionShift = size.y * 0.62f;
-        else
-            icon.node().SetActive(false);
+        if (Dress(icon, iconRole)) captionShift = size.y * 0.62f;
+        else icon.node().SetActive(false);
     }
     if (!captionKey.empty()) {
         Label& caption = MakeLocalizedLabel(node, "label", Anchor::Fill(), {captionShift * 0.5f, 0.0f},

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks that no layer includes a layer above it,
-# builds the game, the tests and the benchmarks (warnings in our own code
+# Installs what is missing, checks that no layer includes a layer above it
+# and that every source file is formatted, builds the game, the tests and the benchmarks (warnings in our own code
 # are errors), and runs every test twice: in the normal build and in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -10,8 +10,9 @@ bash scripts/install-deps.sh
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-echo "== layers"
+echo "== layers and format"
 bash scripts/check-layers.sh
+bash scripts/check-format.sh
 
 echo "== build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON

@@ -11,8 +11,8 @@
 #include "platform/game_time.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
-#include "platform/picture.h"
 #include "platform/operations.h"
+#include "platform/picture.h"
 #include "platform/prefs.h"
 #include "platform/random.h"
 #include "platform/saturating.h"
@@ -26,13 +26,12 @@ FlyGUI* FlyGUI::init = nullptr;
 
 namespace {
 
-const char* const kMaleNames[] = {"Александр", "Алексей", "Андрей", "Артем",   "Виктор",  "Даниил",
-                                  "Дмитрий",   "Егор",    "Илья",   "Кирилл",  "Максим",  "Марк",
+const char* const kMaleNames[] = {"Александр", "Алексей", "Андрей", "Артем",   "Виктор", "Даниил",
+                                  "Дмитрий",   "Егор",    "Илья",   "Кирилл",  "Максим", "Марк",
                                   "Михаил",    "Роман",   "Степан", "Тимофей", "Ярослав"};
-const char* const kFemaleNames[] = {"Александра", "Алиса",     "Анастасия", "Анна",      "Арина",
-                                    "Валерия",    "Варвара",   "Вероника",  "Виктория",  "Дарья",
-                                    "Ева",        "Екатерина", "Елизавета", "Кира",      "Маргарита",
-                                    "Мария",      "Полина",    "София",     "Таисия",    "Ульяна"};
+const char* const kFemaleNames[] = {"Александра", "Алиса",    "Анастасия", "Анна",  "Арина",     "Валерия",   "Варвара",
+                                    "Вероника",   "Виктория", "Дарья",     "Ева",   "Екатерина", "Елизавета", "Кира",
+                                    "Маргарита",  "Мария",    "Полина",    "София", "Таисия",    "Ульяна"};
 
 }  // namespace
 
@@ -227,29 +226,31 @@ void FlyGUI::ExposeOperations() {
     Expose(*this, "FlyGUI.RandomNameGenerator", &FlyGUI::RandomNameGenerator);
     auto* registry = CurrentOperations();
     if (!registry) return;
-    registry->Register("FlyGUI.GetSuffixValue", this, [](const std::vector<std::string>& args, Json& result, std::string& error) {
-        double value = 0;
-        if (args.size() != 1 || !operation_detail::ParseArgument(args[0], value)) {
-            error = "FlyGUI.GetSuffixValue takes one number";
-            return false;
-        }
-        result = GetSuffixValue(value);
-        return true;
-    });
-    registry->Register("FlyGUI.Hit", this, [this](const std::vector<std::string>& args, Json& result, std::string& error) {
-        float v[4] = {};
-        bool crit = false;
-        bool ok = args.size() == 5;
-        for (size_t i = 0; ok && i < 4; ++i) ok = operation_detail::ParseArgument(args[i], v[i]);
-        ok = ok && operation_detail::ParseArgument(args[4], crit);
-        if (!ok) {
-            error = "FlyGUI.Hit takes x y z amount crit";
-            return false;
-        }
-        Hit(glm::vec3(v[0], v[1], v[2]), v[3], crit);
-        result = nullptr;
-        return true;
-    });
+    registry->Register("FlyGUI.GetSuffixValue", this,
+                       [](const std::vector<std::string>& args, Json& result, std::string& error) {
+                           double value = 0;
+                           if (args.size() != 1 || !operation_detail::ParseArgument(args[0], value)) {
+                               error = "FlyGUI.GetSuffixValue takes one number";
+                               return false;
+                           }
+                           result = GetSuffixValue(value);
+                           return true;
+                       });
+    registry->Register("FlyGUI.Hit", this,
+                       [this](const std::vector<std::string>& args, Json& result, std::string& error) {
+                           float v[4] = {};
+                           bool crit = false;
+                           bool ok = args.size() == 5;
+                           for (size_t i = 0; ok && i < 4; ++i) ok = operation_detail::ParseArgument(args[i], v[i]);
+                           ok = ok && operation_detail::ParseArgument(args[4], crit);
+                           if (!ok) {
+                               error = "FlyGUI.Hit takes x y z amount crit";
+                               return false;
+                           }
+                           Hit(glm::vec3(v[0], v[1], v[2]), v[3], crit);
+                           result = nullptr;
+                           return true;
+                       });
     auto picture = [](auto get) {
         return [get](const std::vector<std::string>& args, Json& result, std::string& error) {
             int id = 0;
@@ -262,7 +263,8 @@ void FlyGUI::ExposeOperations() {
         };
     };
     registry->Register("FlyGUI.getPlayerAvatarByID", this, picture([this](int id) { return getPlayerAvatarByID(id); }));
-    registry->Register("FlyGUI.getPlayerLevelIconByID", this, picture([this](int id) { return getPlayerLevelIconByID(id); }));
+    registry->Register("FlyGUI.getPlayerLevelIconByID", this,
+                       picture([this](int id) { return getPlayerLevelIconByID(id); }));
     registry->Register("FlyGUI.getCurrentPlayerIcon", this, picture([this](int) { return getCurrentPlayerIcon(); }));
 }
 

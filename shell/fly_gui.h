@@ -65,10 +65,10 @@ public:
     Node* loadingPanel = nullptr;
     Slider* loadingBar = nullptr;  // 0 to 1
     Label* loadingText = nullptr;
-    Tween lTween;                  // the loading bar's running tween
-    Node* gameMenu = nullptr;      // battle HUD root, with a rectangle
+    Tween lTween;              // the loading bar's running tween
+    Node* gameMenu = nullptr;  // battle HUD root, with a rectangle
     Node* mainMenu = nullptr;
-    Node* gameBtn = nullptr;       // the play control
+    Node* gameBtn = nullptr;  // the play control
     Image* btnPlayerImg = nullptr;
     Image* myAvatarLevelIcon = nullptr;
     DailyReward* rewardPanel = nullptr;
@@ -76,8 +76,8 @@ public:
     // ---- battle HUD and menu
     Joystick* myJoistic = nullptr;  // the two aiming controls; one shows in battle
     Touchpad* myTouchPad = nullptr;
-    Label* myHpAmount = nullptr;  // "current/maximum"
-    Slider* myHpImage = nullptr;  // 0 to 1
+    Label* myHpAmount = nullptr;   // "current/maximum"
+    Slider* myHpImage = nullptr;   // 0 to 1
     Image* myReloadImg = nullptr;  // fill 0 to 1
     Node* reloadingGUI = nullptr;
     Label* myReloadCount = nullptr;
@@ -96,7 +96,7 @@ public:
     Label* goldTmp = nullptr;
 
     // ---- runtime
-    int curMoney = 0;          // the value the money display shows
+    int curMoney = 0;  // the value the money display shows
     int curGold = 0;
     float reloadTimer = 0.0f;  // seconds shown by the reload countdown
     int playCount = 0;         // battle ends since the last interstitial request

@@ -48,7 +48,8 @@ void FlyGUI::UpdateHP(float maxHP, float curHp) {
     if (!myHpImage) return;
     // A maximum of 0 would make the ratio undefined: the bar then reads empty.
     const float fraction = maxHP > 0.0f ? curHp / maxHP : 0.0f;
-    Tweens::To([this] { return myHpImage->Value(); }, [this](float value) { myHpImage->SetValue(value); }, fraction, 0.2f)
+    Tweens::To([this] { return myHpImage->Value(); }, [this](float value) { myHpImage->SetValue(value); }, fraction,
+               0.2f)
         .SetLink(node())
         .OnUpdate([this, maxHP] {
             if (myHpAmount)

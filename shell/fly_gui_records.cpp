@@ -7,6 +7,7 @@
 // with numbers outside their ranges is loaded with them clamped (records.h).
 #include <algorithm>
 
+#include "battle/player_fly_controller.h"
 #include "meta/localization.h"
 #include "platform/device.h"
 #include "platform/engine_settings.h"
@@ -15,7 +16,6 @@
 #include "platform/saturating.h"
 #include "shell/fly_gui.h"
 #include "shell/save_notice.h"
-#include "battle/player_fly_controller.h"
 
 namespace sky {
 namespace {
@@ -42,8 +42,8 @@ void FlyGUI::KeepAside(const std::string& key, const std::string& text, const st
         if (!PlayerPrefs::HasKey(asideKey)) break;
     }
     PlayerPrefs::SetString(asideKey, text);
-    Debug::Diagnostic(LogLevel::Error, "saved record \"" + key + "\" cannot be read (" + reason + "); kept as \"" + asideKey +
-                                           "\" and replaced by a new record");
+    Debug::Diagnostic(LogLevel::Error, "saved record \"" + key + "\" cannot be read (" + reason + "); kept as \"" +
+                                           asideKey + "\" and replaced by a new record");
 }
 
 // ---------------------------------------------------------------- saves
@@ -168,9 +168,8 @@ void FlyGUI::CreateMissions() {
     auto quest = [](Type type, int count, int reward) { return Quest{true, type, count, 0, reward}; };
     auto missions = std::make_shared<Missions>();
     missions->myQuests = {
-        quest(Type::killaAeroplansPerGame, 3, 3), quest(Type::delaDamage, 1000, 4),
-        quest(Type::playGame, 3, 3),              quest(Type::killAeroplansAll, 15, 4),
-        quest(Type::killAeroplansByEngine, 5, 3),
+        quest(Type::killaAeroplansPerGame, 3, 3), quest(Type::delaDamage, 1000, 4),         quest(Type::playGame, 3, 3),
+        quest(Type::killAeroplansAll, 15, 4),     quest(Type::killAeroplansByEngine, 5, 3),
     };
     myMissions = std::move(missions);
 }

@@ -25,8 +25,8 @@ void Clamp(std::string_view record, std::string_view field, V& value, V low, V h
     // Written so that a NaN, which no comparison admits, ends at `low`.
     const V clamped = !(value >= low) ? low : !(value <= high) ? high : value;
     if (clamped == value) return;
-    Debug::Diagnostic(LogLevel::Warning, fmt::format("saved record {}: {} {} is out of range ({} to {}); loaded as {}", record,
-                                                     field, value, low, high, clamped));
+    Debug::Diagnostic(LogLevel::Warning, fmt::format("saved record {}: {} {} is out of range ({} to {}); loaded as {}",
+                                                     record, field, value, low, high, clamped));
     value = clamped;
 }
 

@@ -51,17 +51,17 @@ inline constexpr int kItemOwned = 1;
 inline constexpr int kItemEquipped = 2;
 
 struct Game_Data {
-    int money = 100;                                              // >= 0
-    int gold = 10;                                                // >= 0
-    int destroyedEnemy = 0;                                       // >= 0
-    int playersCount = 1;                                         // >= 1
-    int playerSelected = 0;                                       // >= 0; callers check it against the pilots
-    std::vector<int> myItems = std::vector<int>(kItemCount, 0);   // each kItemNotOwned to kItemEquipped
-    std::vector<int> myBoxes = {3, 1, 0};                         // each >= 0
-    int selectedMap = 0;                                          // >= 0; an index past the maps shows the first
-    int daysPlay = 0;                                             // 0 to kMaxDaysPlay
-    int lastYear = 0;                                             // 0 to kMaxYear
-    int lastDay = 0;                                              // 0 to kMaxDayNumber
+    int money = 100;                                             // >= 0
+    int gold = 10;                                               // >= 0
+    int destroyedEnemy = 0;                                      // >= 0
+    int playersCount = 1;                                        // >= 1
+    int playerSelected = 0;                                      // >= 0; callers check it against the pilots
+    std::vector<int> myItems = std::vector<int>(kItemCount, 0);  // each kItemNotOwned to kItemEquipped
+    std::vector<int> myBoxes = {3, 1, 0};                        // each >= 0
+    int selectedMap = 0;                                         // >= 0; an index past the maps shows the first
+    int daysPlay = 0;                                            // 0 to kMaxDaysPlay
+    int lastYear = 0;                                            // 0 to kMaxYear
+    int lastDay = 0;                                             // 0 to kMaxDayNumber
 
     void Normalize();
     static constexpr auto Fields() {
@@ -105,7 +105,7 @@ struct Settings {
     bool push = true;
     float sense = 1.2f;  // aiming sensitivity of the gun turret, kMinSense to kMaxSense
     bool rated = false;
-    int playedGames = 0;  // >= 0
+    int playedGames = 0;      // >= 0
     std::string lang = "ru";  // replaced at creation by the device language's code
 
     void Normalize();
@@ -136,9 +136,9 @@ struct Quest {
 
     bool active = false;
     TypeQuest myQType = TypeQuest::killaAeroplansPerGame;  // one of the values above
-    int count = 0;     // target value, >= 0
-    int progress = 0;  // value reached, >= 0
-    int reward = 0;    // gold paid on finishing, >= 0
+    int count = 0;                                         // target value, >= 0
+    int progress = 0;                                      // value reached, >= 0
+    int reward = 0;                                        // gold paid on finishing, >= 0
 
     static constexpr auto Fields() {
         return std::tuple{JsonField{"active", &Quest::active}, JsonField{"myQType", &Quest::myQType},

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(file.parent_path(), why);
         std::string error;
         if (why || !sky::gl::WritePng(file.string(), image.rgba, image.widthPx, image.heightPx, error)) {
-            std::fprintf(stderr, "%s\n", why ? (file.parent_path().string() + ": " + why.message()).c_str() : error.c_str());
+            std::fprintf(stderr, "%s\n",
+                         why ? (file.parent_path().string() + ": " + why.message()).c_str() : error.c_str());
             return 1;
         }
         std::printf("%s\n", file.string().c_str());

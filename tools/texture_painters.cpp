@@ -9,10 +9,19 @@ namespace {
 
 using namespace procedural;
 
-constexpr std::array<std::string_view, 13> kNames = {
-    "sea",               "player_body",       "ammo_belt",          "skins/desert",       "skins/forest",
-    "skins/winter",      "skins/night_raider", "skins/shark_mouth", "skins/tiger_stripes", "skins/arctic_blue",
-    "skins/crimson_ace", "skins/golden_eagle", "skins/stealth_black"};
+constexpr std::array<std::string_view, 13> kNames = {"sea",
+                                                     "player_body",
+                                                     "ammo_belt",
+                                                     "skins/desert",
+                                                     "skins/forest",
+                                                     "skins/winter",
+                                                     "skins/night_raider",
+                                                     "skins/shark_mouth",
+                                                     "skins/tiger_stripes",
+                                                     "skins/arctic_blue",
+                                                     "skins/crimson_ace",
+                                                     "skins/golden_eagle",
+                                                     "skins/stealth_black"};
 
 // ---------------------------------------------------------------- the sea
 
@@ -55,8 +64,8 @@ struct Camouflage {
     glm::vec3 base;
     glm::vec3 second;
     glm::vec3 third;
-    int period;           // blob size: lattice cells across the texture
-    float secondCut;      // noise above it takes the second colour
+    int period;       // blob size: lattice cells across the texture
+    float secondCut;  // noise above it takes the second colour
     float thirdCut;
     std::uint32_t seed;
 };
@@ -149,7 +158,8 @@ GeneratedImage AmmoBelt() {
     constexpr int kRound = kWidth / 8;  // one cartridge and its link
     return Paint(kWidth, kHeight, true, [](float, float, int x, int y) {
         const int across = x % kRound;
-        const float centre = std::abs(static_cast<float>(across) - (kRound - 1) * 0.5f) / (kRound * 0.5f);  // 0 mid, 1 at the link
+        const float centre =
+            std::abs(static_cast<float>(across) - (kRound - 1) * 0.5f) / (kRound * 0.5f);  // 0 mid, 1 at the link
         const glm::vec3 link(0.2f, 0.2f, 0.22f);
         if (centre > 0.62f) return glm::vec4(link * (y % 16 < 2 ? 0.6f : 1.0f), 1.0f);
         // Round bodies: brighter down their middle.

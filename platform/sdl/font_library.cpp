@@ -47,7 +47,8 @@ std::optional<FoundFont> FindFont(const std::string& pattern) {
     if (!wanted) return std::nullopt;
     std::string family;
     FcChar8* askedFamily = nullptr;
-    if (FcPatternGetString(wanted, FC_FAMILY, 0, &askedFamily) == FcResultMatch) family = Lowered(reinterpret_cast<char*>(askedFamily));
+    if (FcPatternGetString(wanted, FC_FAMILY, 0, &askedFamily) == FcResultMatch)
+        family = Lowered(reinterpret_cast<char*>(askedFamily));
     int askedWeight = -1;
     FcPatternGetInteger(wanted, FC_WEIGHT, 0, &askedWeight);
     FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
@@ -183,8 +184,8 @@ bool FontLibrary::Init(std::string& error) {
     const bool chinese = openFirst(kChinese, fontOptions.chinese);
     const bool japanese = openFirst(kJapanese, fontOptions.japanese);
     if (!chinese && !japanese)
-        problems.push_back("no font for Chinese and Japanese text: looked for " + Joined(fontOptions.chinese) + " and " +
-                           Joined(fontOptions.japanese) + " (Debian package fonts-noto-cjk)");
+        problems.push_back("no font for Chinese and Japanese text: looked for " + Joined(fontOptions.chinese) +
+                           " and " + Joined(fontOptions.japanese) + " (Debian package fonts-noto-cjk)");
     if (!problems.empty()) {
         error.clear();
         for (const std::string& problem : problems) error += (error.empty() ? "" : "; ") + problem;
@@ -248,7 +249,7 @@ const FontLibrary::Resolved& FontLibrary::Resolve(char32_t codePoint, bool bold)
     if (drawable) {
         const bool boldFace = bold && impl->faces[kBold];
         const bool any = (boldFace && tryFace(kBold, false)) || tryFace(kRegular, bold) || tryFace(firstHan, bold) ||
-                           tryFace(secondHan, bold);
+                         tryFace(secondHan, bold);
         (void)any;
     }
     if (found.missing) found = Resolved{kRegular, 0, false, true};
@@ -290,7 +291,8 @@ FontLibrary::Glyph FontLibrary::GlyphAt(const Resolved& resolved, int bucketPx) 
             glyph.page = region.page;
             glyph.uvMin = region.uvMin;
             glyph.uvMax = region.uvMax;
-            glyph.offsetPx = glm::vec2(static_cast<float>(slot->bitmap_left - 1), static_cast<float>(slot->bitmap_top - h - 1));
+            glyph.offsetPx =
+                glm::vec2(static_cast<float>(slot->bitmap_left - 1), static_cast<float>(slot->bitmap_top - h - 1));
             glyph.sizePx = glm::vec2(static_cast<float>(w + 2), static_cast<float>(h + 2));
         }
     }

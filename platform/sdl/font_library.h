@@ -63,25 +63,25 @@ struct FontOptions {
 };
 
 struct TextLayoutOptions {
-    float fontSize = 36.0f;      // units, for runs without a size tag
-    float pixelsPerUnit = 1.0f;  // pixels one unit covers where drawn
+    float fontSize = 36.0f;                                           // units, for runs without a size tag
+    float pixelsPerUnit = 1.0f;                                       // pixels one unit covers where drawn
     glm::vec2 boxSize{std::numeric_limits<float>::infinity(), 0.0f};  // units
     TextAlign align = TextAlign::Center;
     bool wrap = true;
 };
 
 struct PlacedGlyph {
-    glm::vec2 pen{0.0f};      // the glyph's baseline origin, box frame, units
-    glm::vec2 min{0.0f};      // its quad, box frame, units
+    glm::vec2 pen{0.0f};  // the glyph's baseline origin, box frame, units
+    glm::vec2 min{0.0f};  // its quad, box frame, units
     glm::vec2 max{0.0f};
     glm::vec2 offsetPx{0.0f};  // the quad's bottom-left from the pen, raster pixels
     glm::vec2 sizePx{0.0f};    // the quad's size, raster pixels
     float unitsPerPx = 1.0f;   // raster pixels to units (its size / its bucket)
     glm::vec2 uvMin{0.0f};     // top-left texel corner
     glm::vec2 uvMax{0.0f};
-    int page = -1;             // atlas page; -1 for an inline sprite
-    int spriteIndex = -1;      // >= 0: the inline sprite drawn in the quad
-    int run = 0;               // the style run (TextLayout::runs)
+    int page = -1;         // atlas page; -1 for an inline sprite
+    int spriteIndex = -1;  // >= 0: the inline sprite drawn in the quad
+    int run = 0;           // the style run (TextLayout::runs)
     bool italic = false;
 };
 
@@ -105,7 +105,7 @@ struct TextLayout {
     std::vector<CaretStop> caretStops;
     glm::vec2 size{0.0f};  // the widest line and the block's height, units
     int lineCount = 0;
-    int missingCount = 0;  // characters drawn as the box glyph
+    int missingCount = 0;               // characters drawn as the box glyph
     std::uint64_t atlasGeneration = 0;  // of the glyphs' texture coordinates
 };
 

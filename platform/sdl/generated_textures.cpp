@@ -9,7 +9,7 @@ namespace sky {
 namespace {
 
 constexpr std::array<std::string_view, 6> kNames = {"puffs/cumulus", "puffs/haze", "puffs/storm",
-                                                     "fx/dot",        "fx/smoke",   "sky/detail"};
+                                                    "fx/dot",        "fx/smoke",   "sky/detail"};
 
 }  // namespace
 
@@ -43,7 +43,8 @@ float ValueNoise(float x, float y, int period, std::uint32_t seed) {
     fx = fx * fx * (3.0f - 2.0f * fx);
     fy = fy * fy * (3.0f - 2.0f * fy);
     auto at = [&](int dx, int dy) {
-        return Unit(Hash(static_cast<std::uint32_t>(Wrap(ix + dx, period)), static_cast<std::uint32_t>(Wrap(iy + dy, period)), seed));
+        return Unit(Hash(static_cast<std::uint32_t>(Wrap(ix + dx, period)),
+                         static_cast<std::uint32_t>(Wrap(iy + dy, period)), seed));
     };
     const float top = at(0, 0) + (at(1, 0) - at(0, 0)) * fx;
     const float bottom = at(0, 1) + (at(1, 1) - at(0, 1)) * fx;
@@ -59,7 +60,8 @@ float Fbm(float u, float v, int basePeriod, int octaves, std::uint32_t seed) {
     float total = 0.0f;
     int period = basePeriod;
     for (int o = 0; o < octaves; ++o) {
-        sum += amplitude * ValueNoise(u * static_cast<float>(period), v * static_cast<float>(period), period, seed + static_cast<std::uint32_t>(o) * 101u);
+        sum += amplitude * ValueNoise(u * static_cast<float>(period), v * static_cast<float>(period), period,
+                                      seed + static_cast<std::uint32_t>(o) * 101u);
         total += amplitude;
         amplitude *= 0.5f;
         period *= 2;
@@ -85,7 +87,8 @@ GeneratedImage Paint(int width, int height, bool repeat, const Shader& shade) {
             const glm::vec4 c = glm::clamp(shade((static_cast<float>(x) + 0.5f) / static_cast<float>(width),
                                                  (static_cast<float>(y) + 0.5f) / static_cast<float>(height), x, y),
                                            glm::vec4(0.0f), glm::vec4(1.0f));
-            std::uint8_t* px = &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            std::uint8_t* px =
+                &image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
             for (int i = 0; i < 4; ++i) px[i] = static_cast<std::uint8_t>(std::lround(c[i] * 255.0f));
         }
     return image;
@@ -149,7 +152,8 @@ GeneratedImage Puffs(int style) {
     }
     return Paint(kSize, kSize, false, [&](float, float, int x, int y) {
         const int cell = (y / kCell) * 2 + x / kCell;
-        const glm::vec2 p((static_cast<float>(x % kCell) + 0.5f) / kCell, (static_cast<float>(y % kCell) + 0.5f) / kCell);
+        const glm::vec2 p((static_cast<float>(x % kCell) + 0.5f) / kCell,
+                          (static_cast<float>(y % kCell) + 0.5f) / kCell);
         float density = 0.0f;
         float top = 0.0f;
         for (const Blob& blob : cells[static_cast<size_t>(cell)]) {
@@ -166,7 +170,8 @@ GeneratedImage Puffs(int style) {
         const glm::vec2 edge = glm::min(p, 1.0f - p);
         density *= Smooth(0.0f, 0.08f, std::min(edge.x, edge.y));
         const float alpha = 1.0f - std::exp(-(style == 2 ? 2.6f : 1.9f) * density);
-        const float light = std::clamp(0.62f + 0.45f * top + 0.1f * (grain - 0.5f), 0.0f, 1.0f) * (style == 2 ? 0.85f : 1.0f);
+        const float light =
+            std::clamp(0.62f + 0.45f * top + 0.1f * (grain - 0.5f), 0.0f, 1.0f) * (style == 2 ? 0.85f : 1.0f);
         return glm::vec4(glm::vec3(light), alpha);
     });
 }
@@ -193,7 +198,8 @@ GeneratedImage SmokeSprite() {
 }  // namespace
 
 glm::vec4 GeneratedImage::At(int x, int y) const {
-    const std::uint8_t* px = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(widthPx) + static_cast<size_t>(x)) * 4];
+    const std::uint8_t* px =
+        &rgba[(static_cast<size_t>(y) * static_cast<size_t>(widthPx) + static_cast<size_t>(x)) * 4];
     return glm::vec4(px[0], px[1], px[2], px[3]) / 255.0f;
 }
 

@@ -77,16 +77,27 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
         error = "EGL has no desktop OpenGL";
         return nullptr;
     }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                       EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                                       EGL_BLUE_SIZE,    8,               EGL_DEPTH_SIZE,      24,
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
                                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
     eglChooseConfig(display, configAttributes, &config, 1, &configs);
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
+    const EGLint contextAttributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    EGLContext context =
+        eglCreateContext(display, configs > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT) {
         error = "EGL could not make an OpenGL 3.3 core context";
         eglTerminate(display);
@@ -207,13 +218,15 @@ void Mesh::Upload(const std::vector<Vertex>& vertices, const std::vector<std::ui
     glBindVertexArray(vao);
     glGenBuffers(1, &vbo);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STATIC_DRAW);
     glGenBuffers(1, &ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
+                 indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
@@ -252,7 +265,8 @@ void StreamBuffer::Init(const std::vector<int>& componentsPerAttribute) {
     for (size_t i = 0; i < componentsPerAttribute.size(); ++i) {
         glEnableVertexAttribArray(static_cast<GLuint>(i));
         glVertexAttribPointer(static_cast<GLuint>(i), componentsPerAttribute[i], GL_FLOAT, GL_FALSE,
-                              stride * static_cast<int>(sizeof(float)), reinterpret_cast<void*>(offset * sizeof(float)));
+                              stride * static_cast<int>(sizeof(float)),
+                              reinterpret_cast<void*>(offset * sizeof(float)));
         offset += componentsPerAttribute[i];
     }
     glBindVertexArray(0);
@@ -297,7 +311,8 @@ void InstanceBuffer::Init(int floatsPerInstance) {
 void InstanceBuffer::Upload(const float* floats, int instanceCount) {
     if (instanceCount <= 0) return;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    const std::size_t bytes = static_cast<std::size_t>(instanceCount) * static_cast<std::size_t>(floatsPer) * sizeof(float);
+    const std::size_t bytes =
+        static_cast<std::size_t>(instanceCount) * static_cast<std::size_t>(floatsPer) * sizeof(float);
     if (bytes > capacityBytes) {
         capacityBytes = std::max(bytes, capacityBytes * 2);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacityBytes), nullptr, GL_STREAM_DRAW);
@@ -361,7 +376,8 @@ const Texture& TextureCache::White() {
 
 const Texture* TextureCache::Load(const std::string& name) {
     std::vector<std::string> candidates = {name};
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) candidates.push_back("Pictures/Textures/" + name + ".png");
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0)
+        candidates.push_back("Pictures/Textures/" + name + ".png");
     for (const std::string& relative : candidates) {
         auto file = Resources::Resolve(relative);
         if (!file) continue;
@@ -564,7 +580,8 @@ bool ReadPng(const std::string& relativePath, std::vector<std::uint8_t>& rgba, i
 
 bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgba, int widthPx, int heightPx,
               std::string& error) {
-    if (widthPx <= 0 || heightPx <= 0 || rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4) {
+    if (widthPx <= 0 || heightPx <= 0 ||
+        rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4) {
         error = "no picture to write to " + path;
         return false;
     }

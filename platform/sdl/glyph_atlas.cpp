@@ -164,7 +164,8 @@ unsigned GlyphAtlas::PageTexture(int pageIndex) {
         glBindTexture(GL_TEXTURE_2D, page.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (fresh) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSizePx, kPageSizePx, 0, GL_RGBA, GL_UNSIGNED_BYTE, page.pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSizePx, kPageSizePx, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         page.pixels.data());
         } else {
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, page.dirtyMinY, kPageSizePx, page.dirtyMaxY - page.dirtyMinY, GL_RGBA,
                             GL_UNSIGNED_BYTE, page.pixels.data() + static_cast<size_t>(page.dirtyMinY) * kRowBytes);

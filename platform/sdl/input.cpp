@@ -26,7 +26,8 @@ float StickValue(Sint16 raw) { return std::clamp(static_cast<float>(raw) / 32767
 glm::vec2 WithDeadZone(glm::vec2 stick) {
     const float length = glm::length(stick);
     if (length <= DesktopInput::kStickDeadZone) return glm::vec2(0.0f);
-    const float scaled = std::min((length - DesktopInput::kStickDeadZone) / (1.0f - DesktopInput::kStickDeadZone), 1.0f);
+    const float scaled =
+        std::min((length - DesktopInput::kStickDeadZone) / (1.0f - DesktopInput::kStickDeadZone), 1.0f);
     return stick / length * scaled;
 }
 
@@ -90,7 +91,8 @@ int DesktopInput::FingerPointer(SDL_FingerID finger, bool make) {
     if (!make) return -1;
     // The smallest id no finger holds; the mouse keeps EventSystem::kMouse.
     int pointer = EventSystem::kMouse + 1;
-    while (std::any_of(fingers.begin(), fingers.end(), [pointer](const auto& entry) { return entry.second == pointer; }))
+    while (
+        std::any_of(fingers.begin(), fingers.end(), [pointer](const auto& entry) { return entry.second == pointer; }))
         ++pointer;
     fingers.emplace_back(finger, pointer);
     return pointer;
@@ -130,7 +132,8 @@ void DesktopInput::Handle(const SDL_Event& event) {
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
             mousePx = ToPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
             if (viewAimPointer == EventSystem::kMouse)
-                viewAimMovedPt += glm::vec2(static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel));
+                viewAimMovedPt +=
+                    glm::vec2(static_cast<float>(event.motion.xrel), -static_cast<float>(event.motion.yrel));
             events.PointerMove(EventSystem::kMouse, mousePx);
             break;
         case SDL_MOUSEWHEEL: {
@@ -185,7 +188,8 @@ void DesktopInput::Handle(const SDL_Event& event) {
             }
             break;
         case SDL_CONTROLLERDEVICEREMOVED: {
-            auto gone = std::find_if(pads.begin(), pads.end(), [&](const Pad& pad) { return pad.id == event.cdevice.which; });
+            auto gone =
+                std::find_if(pads.begin(), pads.end(), [&](const Pad& pad) { return pad.id == event.cdevice.which; });
             if (gone == pads.end()) break;
             if (gone->controller) SDL_GameControllerClose(gone->controller);
             pads.erase(gone);
@@ -292,7 +296,8 @@ void DesktopInput::HandlePadButton(const SDL_ControllerButtonEvent& button) {
 }
 
 void DesktopInput::RefreshFire() {
-    const bool held = spaceHeld || ctrlHeld || std::any_of(pads.begin(), pads.end(), [](const Pad& pad) { return pad.firing; });
+    const bool held =
+        spaceHeld || ctrlHeld || std::any_of(pads.begin(), pads.end(), [](const Pad& pad) { return pad.firing; });
     if (held == fireHeld) return;
     fireHeld = held;
     sink.OnAction(InputAction::Fire, held);

@@ -9,8 +9,8 @@
 namespace sky {
 namespace {
 
-constexpr std::array<std::string_view, 12> kNames = {"box",    "cylinder", "cylinderY", "sphere", "disc",     "diamond",
-                                                      "quad",   "plane",    "tracer",    "fuselage", "wing", "cone"};
+constexpr std::array<std::string_view, 12> kNames = {"box",  "cylinder", "cylinderY", "sphere",   "disc", "diamond",
+                                                     "quad", "plane",    "tracer",    "fuselage", "wing", "cone"};
 constexpr float kTwoPi = glm::two_pi<float>();
 
 std::uint32_t Add(MeshData& mesh, glm::vec3 position, glm::vec3 normal, glm::vec2 uv) {
@@ -100,7 +100,8 @@ void Lathe(MeshData& mesh, const std::vector<ProfilePoint>& profile, int segment
             const glm::vec2 around(std::cos(angle), std::sin(angle));
             Add(mesh, {around * end->radius, end->z}, {0.0f, 0.0f, axial}, around * 0.5f + 0.5f);
         }
-        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i) Triangle(mesh, centre, centre + 1 + i, centre + 2 + i);
+        for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(segments); ++i)
+            Triangle(mesh, centre, centre + 1 + i, centre + 2 + i);
     }
 }
 
@@ -120,9 +121,7 @@ std::vector<ProfilePoint> SmoothProfile(const std::vector<glm::vec2>& zr, bool r
     return out;
 }
 
-void Cylinder(MeshData& mesh) {
-    Lathe(mesh, {{-0.5f, 0.5f, {1.0f, 0.0f}}, {0.5f, 0.5f, {1.0f, 0.0f}}}, 20);
-}
+void Cylinder(MeshData& mesh) { Lathe(mesh, {{-0.5f, 0.5f, {1.0f, 0.0f}}, {0.5f, 0.5f, {1.0f, 0.0f}}}, 20); }
 
 void Sphere(MeshData& mesh) {
     std::vector<ProfilePoint> profile;
@@ -186,9 +185,9 @@ void Plane(MeshData& mesh) {
 void Fuselage(MeshData& mesh) {
     // Narrow tail, widest just ahead of the middle (where the wings sit),
     // then a rounded nose.
-    const std::vector<glm::vec2> zr = {{-0.5f, 0.1f},   {-0.35f, 0.22f}, {-0.15f, 0.36f}, {0.05f, 0.46f},
-                                       {0.2f, 0.5f},    {0.32f, 0.48f},  {0.4f, 0.42f},   {0.45f, 0.33f},
-                                       {0.48f, 0.22f},  {0.495f, 0.11f}, {0.5f, 0.0f}};
+    const std::vector<glm::vec2> zr = {{-0.5f, 0.1f},  {-0.35f, 0.22f}, {-0.15f, 0.36f}, {0.05f, 0.46f},
+                                       {0.2f, 0.5f},   {0.32f, 0.48f},  {0.4f, 0.42f},   {0.45f, 0.33f},
+                                       {0.48f, 0.22f}, {0.495f, 0.11f}, {0.5f, 0.0f}};
     Lathe(mesh, SmoothProfile(zr, true), 18);
 }
 
@@ -205,13 +204,14 @@ void Wing(MeshData& mesh) {
     // A symmetric four-digit airfoil of thickness 1 (half thickness 0.5 at
     // 30 % chord), leading edge at z = +0.5.
     auto halfThickness = [](float x) {
-        return 5.0f * (0.2969f * std::sqrt(x) - 0.1260f * x - 0.3516f * x * x + 0.2843f * x * x * x -
-                       0.1036f * x * x * x * x);
+        return 5.0f *
+               (0.2969f * std::sqrt(x) - 0.1260f * x - 0.3516f * x * x + 0.2843f * x * x * x - 0.1036f * x * x * x * x);
     };
     constexpr int kStations = 12;
     std::vector<glm::vec2> section;  // (z, y) of the upper surface, leading edge first
     for (int i = 0; i <= kStations; ++i) {
-        const float x = 0.5f * (1.0f - std::cos(glm::pi<float>() * static_cast<float>(i) / kStations));  // denser at the edges
+        const float x =
+            0.5f * (1.0f - std::cos(glm::pi<float>() * static_cast<float>(i) / kStations));  // denser at the edges
         section.push_back({0.5f - x, halfThickness(x)});
     }
     for (float side : {1.0f, -1.0f}) {

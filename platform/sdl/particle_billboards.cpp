@@ -53,7 +53,8 @@ int ParticleCount(const EffectDefinition& definition, int qualityLevel) {
     return qualityLevel <= 0 ? std::max(1, (definition.count + 1) / 2) : definition.count;
 }
 
-void EmitParticles(const EffectDefinition& def, const ParticleEmitter& emitter, int count, std::vector<Billboard>& out) {
+void EmitParticles(const EffectDefinition& def, const ParticleEmitter& emitter, int count,
+                   std::vector<Billboard>& out) {
     const float life = def.lifeSec;
     const glm::vec3 up(0.0f, 1.0f, 0.0f);
     const glm::vec3 forward = emitter.forward;
@@ -80,8 +81,8 @@ void EmitParticles(const EffectDefinition& def, const ParticleEmitter& emitter, 
             case EffectDefinition::Kind::Flash: {
                 // A core at the muzzle and petals ahead of it.
                 const float ahead = i == 0 ? 0.0f : def.sizeUnits * (0.25f + 0.9f * d.r[2]);
-                b.position = emitter.position + forward * (ahead + def.speedUnitsPerSec * age) +
-                             scatter * def.sizeUnits * 0.2f;
+                b.position =
+                    emitter.position + forward * (ahead + def.speedUnitsPerSec * age) + scatter * def.sizeUnits * 0.2f;
                 b.sizeUnits = def.sizeUnits * (i == 0 ? 1.3f : 0.5f + 0.6f * d.r[3]) * (1.0f - 0.5f * f);
                 b.color.a *= 1.0f - f;
                 b.additive = true;
@@ -113,7 +114,8 @@ void EmitParticles(const EffectDefinition& def, const ParticleEmitter& emitter, 
                              up * (def.speedUnitsPerSec * 0.5f * age) + scatter * (def.sizeUnits * 0.3f);
                 b.sizeUnits = def.sizeUnits * (1.0f - 0.6f * f) * (0.7f + 0.5f * d.r[2]);
                 const glm::vec3 hot(1.0f, 0.9f, 0.55f);
-                b.color = glm::vec4(glm::mix(hot, glm::vec3(def.color), std::min(1.0f, f * 2.0f)), def.color.a * (1.0f - f));
+                b.color =
+                    glm::vec4(glm::mix(hot, glm::vec3(def.color), std::min(1.0f, f * 2.0f)), def.color.a * (1.0f - f));
                 b.additive = true;
                 break;
             }

@@ -39,10 +39,10 @@ struct ParticleEmitter {
 
 struct Billboard {
     glm::vec3 position{0.0f};
-    float sizeUnits = 1.0f;     // width across the view
-    glm::vec3 streak{0.0f};     // half its length along this world direction; 0 for a round sprite
-    glm::vec4 color{1.0f};      // straight alpha
-    bool additive = true;       // light added (flash, sparks, fire) or blended over (smoke)
+    float sizeUnits = 1.0f;  // width across the view
+    glm::vec3 streak{0.0f};  // half its length along this world direction; 0 for a round sprite
+    glm::vec4 color{1.0f};   // straight alpha
+    bool additive = true;    // light added (flash, sparks, fire) or blended over (smoke)
 };
 
 std::uint32_t EffectSeed(std::uint32_t variation, int playCount);

@@ -14,18 +14,21 @@ namespace {
 
 bool ReadSky(JsonFields& c, const Json& j, const std::string& path, SkyDefinition& sky) {
     if (!j.is_object()) return c.Fail(path, "expected an object");
-    bool ok = c.Vec<3>(j, path, "zenith", sky.zenith, 0.0f, 1.0f) && c.Vec<3>(j, path, "horizon", sky.horizon, 0.0f, 1.0f) &&
+    bool ok = c.Vec<3>(j, path, "zenith", sky.zenith, 0.0f, 1.0f) &&
+              c.Vec<3>(j, path, "horizon", sky.horizon, 0.0f, 1.0f) &&
               c.Vec<3>(j, path, "ground", sky.ground, 0.0f, 1.0f) &&
               c.Vec<3>(j, path, "sunDirection", sky.sunDirection, -1.0f, 1.0f) &&
               c.Vec<3>(j, path, "sunColor", sky.sunColor, 0.0f, 2.0f) &&
               c.Float(j, path, "sunSizeDeg", sky.sunSizeDeg, 0.1f, 30.0f) &&
-              c.Float(j, path, "ambientScale", sky.ambientScale, 0.0f, 2.0f) && c.Vec<3>(j, path, "fog", sky.fog, 0.0f, 1.0f) &&
+              c.Float(j, path, "ambientScale", sky.ambientScale, 0.0f, 2.0f) &&
+              c.Vec<3>(j, path, "fog", sky.fog, 0.0f, 1.0f) &&
               c.Float(j, path, "fogStartUnits", sky.fogStartUnits, 0.0f, 100000.0f) &&
               c.Float(j, path, "fogEndUnits", sky.fogEndUnits, 0.0f, 100000.0f) &&
               c.Float(j, path, "cirrus", sky.cirrus, 0.0f, 1.0f) && c.Float(j, path, "stars", sky.stars, 0.0f, 1.0f);
     if (!ok) return false;
     // A zero direction would light nothing and put the sun nowhere.
-    if (glm::length(sky.sunDirection) < 1e-3f) return c.Fail(JsonFields::Join(path, "sunDirection"), "must not be zero");
+    if (glm::length(sky.sunDirection) < 1e-3f)
+        return c.Fail(JsonFields::Join(path, "sunDirection"), "must not be zero");
     sky.sunDirection = glm::normalize(sky.sunDirection);
     if (sky.fogEndUnits <= sky.fogStartUnits)
         return c.Fail(JsonFields::Join(path, "fogEndUnits"), "must be beyond fogStartUnits");
@@ -39,13 +42,15 @@ bool ReadCloud(JsonFields& c, const Json& j, const std::string& path, CloudDefin
 
 bool ReadEffect(JsonFields& c, const Json& j, const std::string& path, EffectDefinition& effect) {
     if (!j.is_object()) return c.Fail(path, "expected an object");
-    const std::vector<std::pair<const char*, EffectDefinition::Kind>> kinds = {{"flash", EffectDefinition::Kind::Flash},
-                                                                               {"sparks", EffectDefinition::Kind::Sparks},
-                                                                               {"smoke", EffectDefinition::Kind::Smoke},
-                                                                               {"fire", EffectDefinition::Kind::Fire}};
+    const std::vector<std::pair<const char*, EffectDefinition::Kind>> kinds = {
+        {"flash", EffectDefinition::Kind::Flash},
+        {"sparks", EffectDefinition::Kind::Sparks},
+        {"smoke", EffectDefinition::Kind::Smoke},
+        {"fire", EffectDefinition::Kind::Fire}};
     if (!c.Enum(j, path, "kind", effect.kind, kinds)) return false;
     // The count bounds what one effect can cost a frame.
-    return c.Vec<4>(j, path, "color", effect.color, 0.0f, 1.0f) && c.Float(j, path, "sizeUnits", effect.sizeUnits, 0.01f, 100.0f) &&
+    return c.Vec<4>(j, path, "color", effect.color, 0.0f, 1.0f) &&
+           c.Float(j, path, "sizeUnits", effect.sizeUnits, 0.01f, 100.0f) &&
            c.Int(j, path, "count", effect.count, 1, 256) &&
            c.Float(j, path, "speedUnitsPerSec", effect.speedUnitsPerSec, 0.0f, 1000.0f) &&
            c.Float(j, path, "lifeSec", effect.lifeSec, 0.01f, 60.0f);
@@ -95,7 +100,8 @@ bool RenderContent::Parse(std::string_view text, std::string& error, const std::
     if (!c.Parse(text, root)) return done(false);
 
     RenderContent read;
-    bool ok = ReadTable(c, root, "skies", read.skies, ReadSky) && ReadTable(c, root, "clouds", read.clouds, ReadCloud) &&
+    bool ok = ReadTable(c, root, "skies", read.skies, ReadSky) &&
+              ReadTable(c, root, "clouds", read.clouds, ReadCloud) &&
               ReadTable(c, root, "effects", read.effects, ReadEffect);
     if (!ok) return done(false);
 
@@ -134,8 +140,8 @@ bool RenderContent::Parse(std::string_view text, std::string& error, const std::
 }
 
 template <class T>
-const T& RenderContent::Lookup(const std::map<std::string, T>& table, const std::string& name, const std::string& fallback,
-                               const char* kind, NameSet& reported) const {
+const T& RenderContent::Lookup(const std::map<std::string, T>& table, const std::string& name,
+                               const std::string& fallback, const char* kind, NameSet& reported) const {
     static const T builtIn{};
     auto it = table.find(name);
     if (it != table.end()) return it->second;
@@ -144,11 +150,13 @@ const T& RenderContent::Lookup(const std::map<std::string, T>& table, const std:
     if (name.empty() || reported.find(name) != reported.end()) return chosen;
     reported.insert(name);
     Debug::Diagnostic(LogLevel::Warning, std::string(kFileName) + " has no " + kind + " \"" + name + "\"; drawn as " +
-                                                 (fallback.empty() ? std::string("a plain one") : fallback));
+                                             (fallback.empty() ? std::string("a plain one") : fallback));
     return chosen;
 }
 
-const SkyDefinition& RenderContent::Sky(const std::string& name) const { return Lookup(skies, name, defaultSky, "sky", reportedSkies); }
+const SkyDefinition& RenderContent::Sky(const std::string& name) const {
+    return Lookup(skies, name, defaultSky, "sky", reportedSkies);
+}
 
 const CloudDefinition& RenderContent::Cloud(const std::string& name) const {
     return Lookup(clouds, name, defaultCloud, "cloud", reportedClouds);

@@ -31,16 +31,16 @@ namespace sky {
 struct SkyDefinition {
     glm::vec3 zenith{0.25f, 0.45f, 0.85f};
     glm::vec3 horizon{0.75f, 0.85f, 0.95f};
-    glm::vec3 ground{0.2f, 0.3f, 0.4f};     // below the horizon
+    glm::vec3 ground{0.2f, 0.3f, 0.4f};        // below the horizon
     glm::vec3 sunDirection{0.3f, 0.8f, 0.5f};  // towards the sun, unit length, before the sky's rotation
     glm::vec3 sunColor{1.0f, 0.95f, 0.85f};    // also the light the sun casts
     float sunSizeDeg = 2.5f;                   // angular radius of the disc
     float ambientScale = 1.0f;                 // share of the scene's ambient light this sky lets through
     glm::vec3 fog{0.75f, 0.85f, 0.95f};        // what distant meshes fade into
     float fogStartUnits = 300.0f;
-    float fogEndUnits = 1500.0f;               // beyond it a mesh is all fog
-    float cirrus = 0.3f;                       // 0 to 1: high streaks that turn with the sky
-    float stars = 0.0f;                        // 0 to 1
+    float fogEndUnits = 1500.0f;  // beyond it a mesh is all fog
+    float cirrus = 0.3f;          // 0 to 1: high streaks that turn with the sky
+    float stars = 0.0f;           // 0 to 1
 };
 
 struct CloudDefinition {

@@ -14,7 +14,8 @@ struct Renderer::Parts {
     gl::TextureCopy copy;
 };
 
-Renderer::Renderer() : textureCache(std::make_unique<gl::TextureCache>()), parts(std::make_unique<Parts>(*textureCache)) {}
+Renderer::Renderer()
+    : textureCache(std::make_unique<gl::TextureCache>()), parts(std::make_unique<Parts>(*textureCache)) {}
 
 Renderer::~Renderer() = default;
 

@@ -24,8 +24,8 @@ public:
     static constexpr float kFloorScale = 0.5f;
     static constexpr float kStepDown = 0.9f;
     static constexpr float kStepUp = 1.06f;
-    static constexpr int kSettleFrames = 20;      // frames a new scale gets before it is judged
-    static constexpr int kProbeFrames = 300;      // frames within budget before a try up
+    static constexpr int kSettleFrames = 20;         // frames a new scale gets before it is judged
+    static constexpr int kProbeFrames = 300;         // frames within budget before a try up
     static constexpr int kFailedProbeFrames = 1800;  // after a try that ran over
 
     void SetBudget(double frameSec);

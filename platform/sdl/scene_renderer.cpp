@@ -159,8 +159,8 @@ struct SceneRenderer::Impl {
             emissive, opaque;
     } meshU{};
     struct {
-        GLint inverseViewProjection, skyFromWorld, zenith, horizon, ground, sunDirection, sunColor, sunCos, cirrus, stars,
-            detail;
+        GLint inverseViewProjection, skyFromWorld, zenith, horizon, ground, sunDirection, sunColor, sunCos, cirrus,
+            stars, detail;
     } skyU{};
     struct {
         GLint viewProjection, cameraPosition, texture, fogColor, fogRange, additive;
@@ -194,17 +194,21 @@ bool SceneRenderer::Impl::Init(std::string& error) {
         !build(spriteProgram, shaders::kSpriteVertex, shaders::kSpriteFragment, "sprite"))
         return false;
 
-    meshU = {meshProgram.Uniform("uViewProjection"), meshProgram.Uniform("uTexture"),
-             meshProgram.Uniform("uRepeatUnits"),    meshProgram.Uniform("uSunDirection"),
-             meshProgram.Uniform("uSunColor"),       meshProgram.Uniform("uAmbient"),
-             meshProgram.Uniform("uCameraPosition"), meshProgram.Uniform("uFogColor"),
-             meshProgram.Uniform("uFogRange"),       meshProgram.Uniform("uEmissive"),
-             meshProgram.Uniform("uOpaque")};
-    skyU = {skyProgram.Uniform("uInverseViewProjection"), skyProgram.Uniform("uSkyFromWorld"),
-            skyProgram.Uniform("uZenith"),                skyProgram.Uniform("uHorizon"),
-            skyProgram.Uniform("uGround"),                skyProgram.Uniform("uSunDirection"),
-            skyProgram.Uniform("uSunColor"),              skyProgram.Uniform("uSunCos"),
-            skyProgram.Uniform("uCirrus"),                skyProgram.Uniform("uStars"),
+    meshU = {
+        meshProgram.Uniform("uViewProjection"), meshProgram.Uniform("uTexture"),  meshProgram.Uniform("uRepeatUnits"),
+        meshProgram.Uniform("uSunDirection"),   meshProgram.Uniform("uSunColor"), meshProgram.Uniform("uAmbient"),
+        meshProgram.Uniform("uCameraPosition"), meshProgram.Uniform("uFogColor"), meshProgram.Uniform("uFogRange"),
+        meshProgram.Uniform("uEmissive"),       meshProgram.Uniform("uOpaque")};
+    skyU = {skyProgram.Uniform("uInverseViewProjection"),
+            skyProgram.Uniform("uSkyFromWorld"),
+            skyProgram.Uniform("uZenith"),
+            skyProgram.Uniform("uHorizon"),
+            skyProgram.Uniform("uGround"),
+            skyProgram.Uniform("uSunDirection"),
+            skyProgram.Uniform("uSunColor"),
+            skyProgram.Uniform("uSunCos"),
+            skyProgram.Uniform("uCirrus"),
+            skyProgram.Uniform("uStars"),
             skyProgram.Uniform("uDetail")};
     spriteU = {spriteProgram.Uniform("uViewProjection"), spriteProgram.Uniform("uCameraPosition"),
                spriteProgram.Uniform("uTexture"),        spriteProgram.Uniform("uFogColor"),
@@ -255,9 +259,12 @@ void SceneRenderer::Impl::AddRenderer(const MeshRenderer& renderer, const glm::m
     if (!renderer.visible || renderer.mesh.empty() || material.color.a <= 0.0f) return;
     if (material.name.compare(0, kCloudPrefix.size(), kCloudPrefix) == 0) {
         const CloudDefinition& cloud = content.Cloud(material.name);
-        clouds.push_back({glm::vec3(model[3]), {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1]))},
-                          cloud.color * material.color, textures.Get(cloud.texture).id,
-                          static_cast<int>(VariationHash(renderer.variation) % kPuffVariants), 0.0f});
+        clouds.push_back({glm::vec3(model[3]),
+                          {glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1]))},
+                          cloud.color * material.color,
+                          textures.Get(cloud.texture).id,
+                          static_cast<int>(VariationHash(renderer.variation) % kPuffVariants),
+                          0.0f});
         return;
     }
     MeshItem item;
@@ -342,7 +349,8 @@ void SceneRenderer::Impl::BuildClouds(int qualityLevel, const glm::vec3& right, 
             cloudRuns.push_back({VertexCount(spriteFloats), 0, cloud.texture});
         const glm::vec3 x = right * (cloud.sizeUnits.x * 0.5f);
         const glm::vec3 y = up * (cloud.sizeUnits.y * 0.5f);
-        const glm::vec2 cell(static_cast<float>(cloud.variant % 2) * 0.5f, static_cast<float>(cloud.variant / 2) * 0.5f);
+        const glm::vec2 cell(static_cast<float>(cloud.variant % 2) * 0.5f,
+                             static_cast<float>(cloud.variant / 2) * 0.5f);
         const glm::vec3& p = cloud.position;
         PushQuad(spriteFloats, p - x - y, p + x - y, p + x + y, p - x + y, cell, cell + 0.5f, cloud.color);
         cloudRuns.back().count += 6;
@@ -364,7 +372,8 @@ void SceneRenderer::Impl::BuildParticles(int qualityLevel, const glm::vec3& eye,
     }
     stats.particles += static_cast<int>(billboards.size());
     // Blended smoke first, farthest first; added light needs no order.
-    auto smokeEnd = std::partition(billboards.begin(), billboards.end(), [](const Billboard& b) { return !b.additive; });
+    auto smokeEnd =
+        std::partition(billboards.begin(), billboards.end(), [](const Billboard& b) { return !b.additive; });
     std::sort(billboards.begin(), smokeEnd, [&](const Billboard& a, const Billboard& b) {
         return glm::dot(a.position - eye, a.position - eye) > glm::dot(b.position - eye, b.position - eye);
     });
@@ -493,8 +502,9 @@ void SceneRenderer::Impl::Frame(World& world, glm::ivec2 sizePx, int qualityLeve
     // (opaque) or back to front (transparent).
     auto outside = [&](MeshItem& item) {
         const glm::vec3 centre(item.model[3]);
-        const float radius = kUnitMeshRadius * std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
-                                                         glm::length(glm::vec3(item.model[2]))});
+        const float radius =
+            kUnitMeshRadius * std::max({glm::length(glm::vec3(item.model[0])), glm::length(glm::vec3(item.model[1])),
+                                        glm::length(glm::vec3(item.model[2]))});
         item.depth = glm::length(centre - eye);
         return !frustum.Sees(centre, radius);
     };

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <optional>
 
-
 namespace sky {
 namespace {
 
@@ -19,7 +18,8 @@ std::string Trim(const std::string& text) {
 
 // XDG_PICTURES_DIR="$HOME/Pictures" or ="/absolute/path"; a value of any
 // other form (relative, another variable) is not a folder this can trust.
-std::optional<std::filesystem::path> ReadPicturesEntry(const std::filesystem::path& file, const std::filesystem::path& home) {
+std::optional<std::filesystem::path> ReadPicturesEntry(const std::filesystem::path& file,
+                                                       const std::filesystem::path& home) {
     std::ifstream in(file);
     if (!in) return std::nullopt;
     std::optional<std::filesystem::path> found;
@@ -99,8 +99,8 @@ std::filesystem::path NewScreenshotPath(const std::filesystem::path& picturesFol
     std::error_code ec;
     for (int n = millis;; ++n) {
         std::filesystem::path file =
-            folder / fmt::format("skyturret-{:04}{:02}{:02}-{:02}{:02}{:02}-{:03}.png", local.tm_year + 1900, local.tm_mon + 1,
-                                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, n);
+            folder / fmt::format("skyturret-{:04}{:02}{:02}-{:02}{:02}{:02}-{:03}.png", local.tm_year + 1900,
+                                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, n);
         if (!std::filesystem::exists(file, ec)) return file;
     }
 }

@@ -37,7 +37,8 @@ bool SoundPlayer::Open() {
         return false;
     }
     if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        Debug::Diagnostic(LogLevel::Info, std::string("sound is off: the audio device cannot be opened (") + Mix_GetError() + ")");
+        Debug::Diagnostic(LogLevel::Info,
+                          std::string("sound is off: the audio device cannot be opened (") + Mix_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -134,13 +135,15 @@ void SoundPlayer::Update(World& world) {
             const float distance = glm::length(offset);
             const float ratio = distance / kRolloffUnits;
             placement.gain /= 1.0f + ratio * ratio;
-            if (distance > 1e-3f) placement.pan = std::clamp(glm::dot(offset / distance, camera->node().Right()), -1.0f, 1.0f);
+            if (distance > 1e-3f)
+                placement.pan = std::clamp(glm::dot(offset / distance, camera->node().Right()), -1.0f, 1.0f);
         }
         placements[clip] = placement;
         Mix_Volume(channel, MixVolume(placement.gain));
         const float left = 1.0f - kPanDepth * std::max(placement.pan, 0.0f);
         const float right = 1.0f - kPanDepth * std::max(-placement.pan, 0.0f);
-        Mix_SetPanning(channel, static_cast<Uint8>(std::lround(left * 255.0f)), static_cast<Uint8>(std::lround(right * 255.0f)));
+        Mix_SetPanning(channel, static_cast<Uint8>(std::lround(left * 255.0f)),
+                       static_cast<Uint8>(std::lround(right * 255.0f)));
         if (muted) Mix_Pause(channel);
     }
     Mix_MasterVolume(MixVolume(AudioListener::GetVolume()));

@@ -44,8 +44,8 @@ class Camera;
 class SoundPlayer : public FrameSystem {
 public:
     static constexpr float kRolloffUnits = 500.0f / 7.0f;  // half volume here; 1/50 at 500 units
-    static constexpr float kPanDepth = 0.8f;               // how much of the far side's level a sound fully to one side loses
-    static constexpr int kChannels = 32;                   // grows to kMaxChannels when every channel is busy
+    static constexpr float kPanDepth = 0.8f;  // how much of the far side's level a sound fully to one side loses
+    static constexpr int kChannels = 32;      // grows to kMaxChannels when every channel is busy
     static constexpr int kMaxChannels = 128;
 
     SoundPlayer() = default;

@@ -80,8 +80,9 @@ GLuint UiRenderer::Impl::PlainTexture() {
 void UiRenderer::Impl::LocalRect(const glm::mat4& m, GLuint texture, bool plain, glm::vec2 a, glm::vec2 b,
                                  glm::vec2 uvA, glm::vec2 uvB, const glm::vec4& color) {
     if (b.x <= a.x || b.y <= a.y) return;
-    const glm::vec3 p[4] = {glm::vec3(m * glm::vec4(a.x, a.y, 0.0f, 1.0f)), glm::vec3(m * glm::vec4(a.x, b.y, 0.0f, 1.0f)),
-                            glm::vec3(m * glm::vec4(b.x, b.y, 0.0f, 1.0f)), glm::vec3(m * glm::vec4(b.x, a.y, 0.0f, 1.0f))};
+    const glm::vec3 p[4] = {
+        glm::vec3(m * glm::vec4(a.x, a.y, 0.0f, 1.0f)), glm::vec3(m * glm::vec4(a.x, b.y, 0.0f, 1.0f)),
+        glm::vec3(m * glm::vec4(b.x, b.y, 0.0f, 1.0f)), glm::vec3(m * glm::vec4(b.x, a.y, 0.0f, 1.0f))};
     if (plain) {
         const glm::vec2 w = owner.fontLibrary.atlas().WhiteUv();
         const glm::vec2 uv[4] = {w, w, w, w};

@@ -32,8 +32,7 @@ UiRenderer::Impl::PictureUv UiRenderer::Impl::PictureFor(const std::string& path
         int h = 0;
         if (gl::ReadPng(path, entry.rgba, w, h) && w <= kMaxAtlasPicturePx && h <= kMaxAtlasPicturePx)
             entry.sizePx = glm::ivec2(w, h);
-        else
-            entry.rgba.clear();  // missing, unreadable or large: the texture cache's own texture
+        else entry.rgba.clear();  // missing, unreadable or large: the texture cache's own texture
         it = pictures.emplace(path, std::move(entry)).first;
     }
     PictureEntry& entry = it->second;
@@ -74,11 +73,12 @@ void UiRenderer::Impl::DrawImage(const Image& image, const glm::mat4& m, glm::ve
     uvSpan = glm::vec2(1.0f);
 }
 
-void UiRenderer::Impl::DrawImageQuads(const Image& image, const glm::mat4& m, GLuint texture, bool plain,
-                                      glm::vec2 min, glm::vec2 size, const glm::vec4& color) {
+void UiRenderer::Impl::DrawImageQuads(const Image& image, const glm::mat4& m, GLuint texture, bool plain, glm::vec2 min,
+                                      glm::vec2 size, const glm::vec4& color) {
     const Picture* picture = image.sprite;
-    const glm::vec2 pictureSize = plain ? glm::vec2(0.0f) : glm::vec2(static_cast<float>(picture->widthPx),
-                                                                      static_cast<float>(picture->heightPx));
+    const glm::vec2 pictureSize =
+        plain ? glm::vec2(0.0f)
+              : glm::vec2(static_cast<float>(picture->widthPx), static_cast<float>(picture->heightPx));
     if (image.preserveAspect && image.type != Image::Type::Sliced && pictureSize.x > 0.0f && pictureSize.y > 0.0f) {
         // Fit the picture inside the rectangle, centred.
         const float fit = std::min(size.x / pictureSize.x, size.y / pictureSize.y);

@@ -161,8 +161,8 @@ void UiRenderer::RenderScreen(World& world, glm::ivec2 sizePx, gl::RenderStats& 
         // that point sample the old pages, so collect the frame again.
         if (fontLibrary.Generation() == generation) break;
     }
-    const glm::mat4 projection = glm::ortho(0.0f, static_cast<float>(r.sizePx.x), 0.0f, static_cast<float>(r.sizePx.y),
-                                            -1.0e6f, 1.0e6f);
+    const glm::mat4 projection =
+        glm::ortho(0.0f, static_cast<float>(r.sizePx.x), 0.0f, static_cast<float>(r.sizePx.y), -1.0e6f, 1.0e6f);
     r.Flush(projection, stats);
 }
 

@@ -68,7 +68,7 @@ struct UiRenderer::Impl {
         std::vector<std::uint8_t> rgba;  // kept to place it again after the atlas is cleared
         glm::ivec2 sizePx{0};
         std::uint64_t atlasGeneration = 0;  // when it was placed; 0: never
-        int page = -1;                       // -1: its own texture
+        int page = -1;                      // -1: its own texture
         glm::vec2 uvMin{0.0f};
         glm::vec2 uvMax{1.0f};
     };

@@ -91,7 +91,8 @@ const TextLayout& UiRenderer::Impl::LayoutFor(const Label& label, glm::vec2 box,
             // Widths grow with the size, so one measure finds the size that fits.
             const float width = owner.fontLibrary.Measure(cached.text, label.fontSize).x;
             if (width > box.x)
-                cached.fittedSize = std::max(label.fontSize * box.x / width * 0.98f, std::min(label.minFontSize, label.fontSize));
+                cached.fittedSize =
+                    std::max(label.fontSize * box.x / width * 0.98f, std::min(label.minFontSize, label.fontSize));
         }
         cached.bucketPx = FontLibrary::BucketPx(cached.fittedSize * ppu);
         TextLayoutOptions options;

@@ -45,31 +45,62 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& offset) {
 }
 
 bool BreaksBetweenCharacters(char32_t c) {
-    return (c >= 0x2E80 && c <= 0x2FDF) ||    // CJK radicals
-           (c >= 0x3000 && c <= 0x30FF) ||    // CJK punctuation, hiragana, katakana
-           (c >= 0x3100 && c <= 0x31FF) ||    // bopomofo, kana extensions
-           (c >= 0x3400 && c <= 0x4DBF) ||    // Han extension A
-           (c >= 0x4E00 && c <= 0x9FFF) ||    // unified Han
-           (c >= 0xAC00 && c <= 0xD7AF) ||    // Hangul syllables
-           (c >= 0xF900 && c <= 0xFAFF) ||    // compatibility Han
-           (c >= 0xFF00 && c <= 0xFFEF) ||    // full-width and half-width forms
-           (c >= 0x20000 && c <= 0x2FFFF);    // Han supplementary planes
+    return (c >= 0x2E80 && c <= 0x2FDF) ||  // CJK radicals
+           (c >= 0x3000 && c <= 0x30FF) ||  // CJK punctuation, hiragana, katakana
+           (c >= 0x3100 && c <= 0x31FF) ||  // bopomofo, kana extensions
+           (c >= 0x3400 && c <= 0x4DBF) ||  // Han extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||  // unified Han
+           (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul syllables
+           (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility Han
+           (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width and half-width forms
+           (c >= 0x20000 && c <= 0x2FFFF);  // Han supplementary planes
 }
 
 bool NoBreakBefore(char32_t c) {
     switch (c) {
-        case '.': case ',': case '!': case '?': case ':': case ';': case ')': case ']': case '}':
-        case 0x3001: case 0x3002: case 0x300D: case 0x300F: case 0x3011: case 0x3015: case 0x3009: case 0x300B:
-        case 0x30FC: case 0x30FB: case 0x309D: case 0x309E: case 0x30FD: case 0x30FE: case 0x3005:
-        case 0xFF01: case 0xFF09: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF1F: case 0xFF3D:
-        case 0xFF5D: case 0xFF60: case 0xFF61: case 0xFF63: case 0xFF64:
-            return true;
+        case '.':
+        case ',':
+        case '!':
+        case '?':
+        case ':':
+        case ';':
+        case ')':
+        case ']':
+        case '}':
+        case 0x3001:
+        case 0x3002:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0x3015:
+        case 0x3009:
+        case 0x300B:
+        case 0x30FC:
+        case 0x30FB:
+        case 0x309D:
+        case 0x309E:
+        case 0x30FD:
+        case 0x30FE:
+        case 0x3005:
+        case 0xFF01:
+        case 0xFF09:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF1F:
+        case 0xFF3D:
+        case 0xFF5D:
+        case 0xFF60:
+        case 0xFF61:
+        case 0xFF63:
+        case 0xFF64: return true;
         default: break;
     }
     // Small hiragana and katakana.
-    static constexpr char32_t kSmallKana[] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085, 0x3087,
-                                              0x308E, 0x3095, 0x3096, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9, 0x30C3,
-                                              0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6};
+    static constexpr char32_t kSmallKana[] = {0x3041, 0x3043, 0x3045, 0x3047, 0x3049, 0x3063, 0x3083, 0x3085,
+                                              0x3087, 0x308E, 0x3095, 0x3096, 0x30A1, 0x30A3, 0x30A5, 0x30A7,
+                                              0x30A9, 0x30C3, 0x30E3, 0x30E5, 0x30E7, 0x30EE, 0x30F5, 0x30F6};
     for (char32_t small : kSmallKana)
         if (c == small) return true;
     return false;
@@ -77,10 +108,19 @@ bool NoBreakBefore(char32_t c) {
 
 bool NoBreakAfter(char32_t c) {
     switch (c) {
-        case '(': case '[': case '{':
-        case 0x300C: case 0x300E: case 0x3010: case 0x3014: case 0x3008: case 0x300A:
-        case 0xFF08: case 0xFF3B: case 0xFF5B: case 0xFF62:
-            return true;
+        case '(':
+        case '[':
+        case '{':
+        case 0x300C:
+        case 0x300E:
+        case 0x3010:
+        case 0x3014:
+        case 0x3008:
+        case 0x300A:
+        case 0xFF08:
+        case 0xFF3B:
+        case 0xFF5B:
+        case 0xFF62: return true;
         default: return false;
     }
 }

@@ -41,7 +41,8 @@ void SetIcon(SDL_Window* window) {
             std::copy(colour.begin(), colour.end(), rgba.begin() + (y * kSize + x) * 4);
         }
     }
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon) return;
     SDL_SetWindowIcon(window, icon);  // SDL copies the pixels
     SDL_FreeSurface(icon);

@@ -66,7 +66,8 @@ TEST(CameraComponents, TheGyroOrbitWaitsThreeSecondsAndNeedsAGyroscope) {
         if (hasGyro) {
             EXPECT_NEAR(glm::length(camera.Position()), 10.0f, 1e-3f) << "around the pivot";
             // About one second at 30 degrees per second.
-            const float turned = glm::degrees(std::acos(glm::dot(glm::normalize(camera.Position()), glm::vec3(1, 0, 0))));
+            const float turned =
+                glm::degrees(std::acos(glm::dot(glm::normalize(camera.Position()), glm::vec3(1, 0, 0))));
             EXPECT_NEAR(turned, 30.0f, 1.5f);
         } else {
             EXPECT_EQ(camera.Position(), glm::vec3(10.0f, 0.0f, 0.0f));

@@ -25,9 +25,7 @@ namespace {
 
 class EnemyTest : public BattleFixture {
 protected:
-    void SetUp() override {
-        StartHeldBattle();
-    }
+    void SetUp() override { StartHeldBattle(); }
     int ShellsFired() { return InUse(Enemy_Shell::kPoolId); }
     float Bar(Enemy& enemy) { return enemy.myHp->hpImg->Value(); }
 };

@@ -19,9 +19,7 @@ namespace {
 
 class HitsTest : public BattleFixture {
 protected:
-    void SetUp() override {
-        StartHeldBattle();
-    }
+    void SetUp() override { StartHeldBattle(); }
 
     Node& Part(Enemy& enemy, const char* name) { return *enemy.node().Find(std::string("model/") + name); }
 

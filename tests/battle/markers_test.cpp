@@ -75,7 +75,8 @@ TEST_F(MarkersTest, ALinesBarShowsAtTheFirstHitAndALineAtZeroGoesBackToItsPool) 
     EXPECT_TRUE(line->hpImg->node().activeSelf());
     EXPECT_FLOAT_EQ(line->hpImg->Value(), 0.75f);
     Frame();
-    EXPECT_NEAR(glm::distance(line->node().Position(), enemy.node().Position()), 0.0f, 1e-3f) << "the line hangs at its enemy";
+    EXPECT_NEAR(glm::distance(line->node().Position(), enemy.node().Position()), 0.0f, 1e-3f)
+        << "the line hangs at its enemy";
     enemy.GetDmg(200.0f);
     EXPECT_FALSE(line->node().activeSelf());
 }

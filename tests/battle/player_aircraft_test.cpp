@@ -34,7 +34,8 @@ TEST_F(PlayerAircraftTest, BattleStatsComeFromTheHangarTotalsRaisedByTheSkills) 
         int skill;
         float dmg, armor, maxHP, spread, reload;
     };
-    const Case cases[] = {{0, 10.1f, 20.2f, 505.0f, 0.198f, 4.95f}, {100, 20.0f, 40.0f, 1000.0f, 0.0f, 1.0f},
+    const Case cases[] = {{0, 10.1f, 20.2f, 505.0f, 0.198f, 4.95f},
+                          {100, 20.0f, 40.0f, 1000.0f, 0.0f, 1.0f},
                           {250, 20.0f, 40.0f, 1000.0f, 0.0f, 1.0f}};
     Boot();
     for (const auto& c : cases) {
@@ -235,12 +236,14 @@ TEST_F(PlayerAircraftTest, ANonFiniteAxisCountsAsCentredAndTheTurretStaysFinite)
         EXPECT_EQ(player().gun->LocalEulerAngles(), gun);
         EXPECT_EQ(player().weaponTr->LocalEulerAngles(), weapon);
         const glm::quat model = player().weaponMo->localRotation;
-        EXPECT_TRUE(std::isfinite(model.w) && std::isfinite(model.x) && std::isfinite(model.y) && std::isfinite(model.z));
+        EXPECT_TRUE(std::isfinite(model.w) && std::isfinite(model.x) && std::isfinite(model.y) &&
+                    std::isfinite(model.z));
     }
     stick.Report({0.5f, 0.5f});
     const float heading = player().gun->LocalEulerAngles().y;
     Frame();
-    EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, 0.5f * player().sense, 1e-3f) << "a sound value turns it again";
+    EXPECT_NEAR(player().gun->LocalEulerAngles().y - heading, 0.5f * player().sense, 1e-3f)
+        << "a sound value turns it again";
 }
 
 TEST_F(PlayerAircraftTest, TheScopeNarrowsTheLensAndSlowsTheTurretToThreeTenths) {

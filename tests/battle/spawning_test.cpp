@@ -51,8 +51,8 @@ TEST(SpawnPools, SpawnCountsOpenTheHigherPoolsTenAtATime) {
         int low;
         int high;
     };
-    const Case cases[] = {{1, 100, 100}, {10, 100, 100}, {19, 100, 100}, {20, 100, 101}, {35, 100, 102},
-                          {99, 100, 108}, {110, 100, 109}, {500, 100, 109}};
+    const Case cases[] = {{1, 100, 100},  {10, 100, 100}, {19, 100, 100},  {20, 100, 101},
+                          {35, 100, 102}, {99, 100, 108}, {110, 100, 109}, {500, 100, 109}};
     for (const auto& c : cases) {
         std::map<int, int> seen;
         for (int i = 0; i < 4000; ++i) ++seen[FlyGame_Controller::PoolForSpawn(c.n)];

@@ -108,12 +108,10 @@ int ChildProgram::Finish() {
         close(in);
         in = -1;
     }
-    while (Drain()) {
-    }
+    while (Drain()) {}
     if (pid <= 0) return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -122,8 +120,7 @@ void ChildProgram::Kill() {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     pid = -1;
 }
 

@@ -22,7 +22,8 @@ inline Parsed Parse(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     Parsed parsed;
-    parsed.ok = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.line, parsed.message, parsed.exitCode);
+    parsed.ok =
+        ParseCommandLine(static_cast<int>(argv.size()), argv.data(), parsed.line, parsed.message, parsed.exitCode);
     return parsed;
 }
 

@@ -8,12 +8,14 @@ namespace sky::test {
 glm::vec4 RenderedImage::Pixel(int x, int yFromTop) const {
     x = std::clamp(x, 0, sizePx.x - 1);
     yFromTop = std::clamp(yFromTop, 0, sizePx.y - 1);
-    const std::uint8_t* p = &rgba[(static_cast<size_t>(yFromTop) * static_cast<size_t>(sizePx.x) + static_cast<size_t>(x)) * 4];
+    const std::uint8_t* p =
+        &rgba[(static_cast<size_t>(yFromTop) * static_cast<size_t>(sizePx.x) + static_cast<size_t>(x)) * 4];
     return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
 }
 
 glm::vec4 RenderedImage::AtScreenPoint(const glm::vec3& screenPoint) const {
-    return Pixel(static_cast<int>(std::floor(screenPoint.x)), sizePx.y - 1 - static_cast<int>(std::floor(screenPoint.y)));
+    return Pixel(static_cast<int>(std::floor(screenPoint.x)),
+                 sizePx.y - 1 - static_cast<int>(std::floor(screenPoint.y)));
 }
 
 glm::vec3 RenderedImage::Mean(int x, int yFromTop, int radiusPx) const {

@@ -17,8 +17,8 @@ struct ProgramResult {
 // Runs `program` with `args`, feeding `input` on its standard input.
 // `inChild` runs in the child just before the exec (limits, signal
 // dispositions); it must not allocate or take locks.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
-                         const std::function<void()>& inChild = {});
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& input = "", const std::function<void()>& inChild = {});
 
 // In a forked child: becomes `program` with `args`; exits 127 when it cannot.
 [[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);

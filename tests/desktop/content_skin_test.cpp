@@ -34,7 +34,8 @@ protected:
                 px[3] = 255;
             }
         std::string error;
-        ASSERT_TRUE(gl::WritePng((content.path() / "Pictures/Textures/skins/test_red.png").string(), rgba, 256, 256, error))
+        ASSERT_TRUE(
+            gl::WritePng((content.path() / "Pictures/Textures/skins/test_red.png").string(), rgba, 256, 256, error))
             << error;
         // The saved records hold one entry per item, so the new paint goes
         // to the last skin item the hangar sells.

@@ -94,7 +94,8 @@ TEST(DeviceOpenUrl, PassesOnlyWebAddressesWithAHostToTheOpener) {
             EXPECT_EQ(Device::LastOpenedUrl(), c.url);
         }
     }
-    EXPECT_EQ(Device::LastOpenedUrl(), "HTTP://example.com") << "a refused address does not replace the last opened one";
+    EXPECT_EQ(Device::LastOpenedUrl(), "HTTP://example.com")
+        << "a refused address does not replace the last opened one";
     EXPECT_TRUE(log.ContainsPart("refused"));
 
     // Headless there is no opener: the address is only recorded.
@@ -207,12 +208,14 @@ TEST(HeadlessCaptureSeries, SavesEachCaptureOfTheSeriesAsAFramePngInThePicturesF
     setenv("HOME", (temp.path() / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (temp.path() / "config").c_str(), 1);
     const ProgramResult run =
-        RunProgram(SKYTURRET_GAME_BINARY, {"--headless", "--capture-every", "1.5", "--capture-count", "3", "--data-dir",
-                                           (temp.path() / "data").string(), "--state-file", (temp.path() / "state.json").string()});
+        RunProgram(SKYTURRET_GAME_BINARY,
+                   {"--headless", "--capture-every", "1.5", "--capture-count", "3", "--data-dir",
+                    (temp.path() / "data").string(), "--state-file", (temp.path() / "state.json").string()});
     if (oldHome) setenv("HOME", savedHome.c_str(), 1);
     else unsetenv("HOME");
     unsetenv("XDG_CONFIG_HOME");
-    if (run.err.find("no offscreen rendering") != std::string::npos) GTEST_SKIP() << "no offscreen GL here: " << run.err;
+    if (run.err.find("no offscreen rendering") != std::string::npos)
+        GTEST_SKIP() << "no offscreen GL here: " << run.err;
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     const Json state = Json::parse(std::ifstream(temp.path() / "state.json"));

@@ -61,7 +61,8 @@ std::string CodePointName(char32_t c) {
 std::vector<float> Baselines(const TextLayout& layout) {
     std::vector<float> baselines;
     for (const PlacedGlyph& glyph : layout.glyphs)
-        if (std::none_of(baselines.begin(), baselines.end(), [&](float b) { return std::fabs(b - glyph.pen.y) < 0.01f; }))
+        if (std::none_of(baselines.begin(), baselines.end(),
+                         [&](float b) { return std::fabs(b - glyph.pen.y) < 0.01f; }))
             baselines.push_back(glyph.pen.y);
     return baselines;
 }
@@ -75,7 +76,10 @@ TEST(Utf8Decoding, MalformedBytesBecomeReplacementCharactersAndTheRestDecodes) {
     } cases[] = {
         {"ascii and two scripts", "A\xD0\xAF\xE4\xB8\xAD", {'A', 0x42F, 0x4E2D}},
         {"four-byte character", "\xF0\x9F\x98\x80", {0x1F600}},
-        {"stray continuation byte", "a\x80" "b", {'a', R, 'b'}},
+        {"stray continuation byte",
+         "a\x80"
+         "b",
+         {'a', R, 'b'}},
         {"truncated at the end", "a\xE4\xB8", {'a', R}},
         {"truncated before ascii", "\xE4(", {R, '('}},
         {"overlong slash", "\xC0\xAF/", {R, '/'}},
@@ -90,7 +94,8 @@ TEST(FontLibrary, FindsGlyphsForEveryScriptOfTheGame) {
     FontLibrary& fonts = Fonts();
     ASSERT_TRUE(fonts.IsReady());
     // Latin with accents, Cyrillic, Han, hiragana, katakana, CJK punctuation.
-    for (char32_t c : {U'A', U'z', U'ã', U'ç', U'ñ', U'¿', U'Я', U'ё', U'中', U'国', U'战', U'あ', U'ア', U'ー', U'。', U'、'})
+    for (char32_t c :
+         {U'A', U'z', U'ã', U'ç', U'ñ', U'¿', U'Я', U'ё', U'中', U'国', U'战', U'あ', U'ア', U'ー', U'。', U'、'})
         EXPECT_TRUE(fonts.HasGlyph(c)) << CodePointName(c);
     EXPECT_FALSE(fonts.HasGlyph(0xE000)) << "a private-use code point has no glyph";
     EXPECT_EQ(fonts.MissingGlyphs("ok \xE4 ok\xEE\x80\x80"), (std::vector<char32_t>{kReplacementCharacter, 0xE000}));
@@ -121,7 +126,8 @@ TEST(LocalizationTables, EveryTextOfEveryLanguageHasItsGlyphs) {
     ASSERT_TRUE(fonts.IsReady());
     Resources::SetRoot(SKYTURRET_TEST_CONTENT_DIR);
     for (const char* code : {"ru", "en", "po", "es", "zh", "ja"}) {
-        const std::string path = LocalizationSettings::GENERAL_PATH + code + "/" + LocalizationSettings::DEFAULT_LANG_FILE;
+        const std::string path =
+            LocalizationSettings::GENERAL_PATH + code + "/" + LocalizationSettings::DEFAULT_LANG_FILE;
         const auto data = Resources::LoadText(path);
         ASSERT_TRUE(data) << "no table " << path;
         EXPECT_TRUE(Localization::Validate(path, *data).empty()) << "defective table " << path;
@@ -144,7 +150,8 @@ TEST(LocalizationTables, EveryTextOfEveryLanguageHasItsGlyphs) {
             // A key the table lacks answers with itself: the key was read wrong.
             EXPECT_NE(shown, key) << "language " << code << ": the table has no key \"" << key << "\"";
             for (char32_t missing : fonts.MissingGlyphs(StripRichText(shown)))
-                ADD_FAILURE() << "language " << code << ", key \"" << key << "\": no glyph for " << CodePointName(missing);
+                ADD_FAILURE() << "language " << code << ", key \"" << key << "\": no glyph for "
+                              << CodePointName(missing);
             ++checked;
         }
         EXPECT_GT(checked, 50) << "language " << code << " has too few texts to be the real table";
@@ -302,7 +309,8 @@ TEST(TextLayout, AnyBytesLayOutWithOneCaretStopPerCharacter) {
         fonts.Layout(bytes, options, layout);
         // What the parser keeps as text decodes to the stops.
         std::size_t characters = 0;
-        for (const RichTextRun& run : ParseRichText(bytes)) characters += run.spriteIndex >= 0 ? 1 : Decoded(run.text).size();
+        for (const RichTextRun& run : ParseRichText(bytes))
+            characters += run.spriteIndex >= 0 ? 1 : Decoded(run.text).size();
         EXPECT_EQ(layout.caretStops.size(), characters + 1) << "round " << round;
         for (const PlacedGlyph& glyph : layout.glyphs) {
             EXPECT_TRUE(std::isfinite(glyph.min.x) && std::isfinite(glyph.max.y));
@@ -359,7 +367,8 @@ TEST(GlyphAtlas, KeepsPicturesWithTheirColoursAndEdgesAndGlyphsAsWhiteCoverage) 
     ASSERT_TRUE(atlas.Add(coverage, 3, 1, 3, glyph));
     const std::vector<std::uint8_t>& pixels = atlas.PagePixels(region.page);
     auto at = [&](glm::ivec2 p) {
-        const std::size_t i = (static_cast<std::size_t>(p.y) * GlyphAtlas::kPageSizePx + static_cast<std::size_t>(p.x)) * 4;
+        const std::size_t i =
+            (static_cast<std::size_t>(p.y) * GlyphAtlas::kPageSizePx + static_cast<std::size_t>(p.x)) * 4;
         return glm::ivec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
     };
     const glm::ivec2 o = region.originPx;

@@ -88,8 +88,8 @@ TEST_F(PlayerNamedFiles, TheStateFileReplacesOnlyARegularFile) {
     WriteFile(folder / "inside", "kept");
     for (const auto& path : {pipe, folder}) {
         SCOPED_TRACE(path.filename().string());
-        const ProgramResult run = RunProgram(SKYTURRET_GAME_BINARY, Game({"--state-file", path.string(), "--script", "-"}),
-                                             "frames 3\nquit\n");
+        const ProgramResult run = RunProgram(
+            SKYTURRET_GAME_BINARY, Game({"--state-file", path.string(), "--script", "-"}), "frames 3\nquit\n");
         EXPECT_EQ(run.exitCode, 0) << run.err;
         const std::string said = "skyturret: the state file: \"" + path.string() + "\" is ";
         const auto first = run.err.find(said);
@@ -103,8 +103,8 @@ TEST_F(PlayerNamedFiles, TheStateFileReplacesOnlyARegularFile) {
 
     const auto regular = temp / "state.json";
     WriteFile(regular, "an old state");
-    const ProgramResult run =
-        RunProgram(SKYTURRET_GAME_BINARY, Game({"--state-file", regular.string(), "--script", "-"}), "frames 3\nquit\n");
+    const ProgramResult run = RunProgram(SKYTURRET_GAME_BINARY,
+                                         Game({"--state-file", regular.string(), "--script", "-"}), "frames 3\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Json::parse(std::ifstream(regular))["state"]["frame"], 3);
 }

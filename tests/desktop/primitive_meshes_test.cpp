@@ -40,11 +40,11 @@ TEST(PrimitiveMeshes, AreUnitSizedCentredAndHaveUnitNormals) {
 TEST(PrimitiveMeshes, RunAlongTheAxisTheirNameSays) {
     struct Case {
         const char* name;
-        int axis;         // the length runs along it
+        int axis;           // the length runs along it
         bool roundSection;  // the section across it is a circle, not a square
     };
-    const Case cases[] = {{"cylinder", 2, true}, {"cylinderY", 1, true}, {"fuselage", 2, true}, {"cone", 2, true},
-                          {"box", 2, false}};
+    const Case cases[] = {
+        {"cylinder", 2, true}, {"cylinderY", 1, true}, {"fuselage", 2, true}, {"cone", 2, true}, {"box", 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MeshData mesh;

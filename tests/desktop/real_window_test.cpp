@@ -112,9 +112,10 @@ public:
     VirtualDisplay(const std::string& server, const std::filesystem::path& log) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return;
-        auto child = std::make_unique<Child>(
-            server, std::vector<std::string>{"-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
-            log, ends[1]);
+        auto child = std::make_unique<Child>(server,
+                                             std::vector<std::string>{"-displayfd", std::to_string(ends[1]), "-screen",
+                                                                      "0", "1280x720x24", "-nolisten", "tcp"},
+                                             log, ends[1]);
         close(ends[1]);
         // The server writes its number once it accepts connections.
         std::string number;
@@ -220,10 +221,11 @@ protected:
 };
 
 TEST_F(RealWindowTest, APlayerClicksPlayHoldsFireAndTakesAScreenshot) {
-    game = std::make_unique<Child>(SKYTURRET_GAME_BINARY,
-                                   std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--data-dir", (temp / "data").string(),
-                                                            "--state-file", stateFile.string()},
-                                   temp / "game.log");
+    game =
+        std::make_unique<Child>(SKYTURRET_GAME_BINARY,
+                                std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--data-dir",
+                                                         (temp / "data").string(), "--state-file", stateFile.string()},
+                                temp / "game.log");
     auto menu = WaitFor([](const Json& d) {
         return d["state"]["screen"] == "mainMenu" && d["state"].value("bootFinished", false) &&
                d["controls"]["gameBtn"].value("visible", false);
@@ -235,16 +237,19 @@ TEST_F(RealWindowTest, APlayerClicksPlayHoldsFireAndTakesAScreenshot) {
     ASSERT_EQ(found.exitCode, 0) << found.err;
     const std::string window = found.OutLines().front();
     auto [playX, playY] = Centre(*menu, "gameBtn");
-    ASSERT_EQ(X({"mousemove", "--window", window, std::to_string(playX), std::to_string(playY), "click", "1"}).exitCode, 0);
+    ASSERT_EQ(X({"mousemove", "--window", window, std::to_string(playX), std::to_string(playY), "click", "1"}).exitCode,
+              0);
 
     auto battle = WaitFor([](const Json& d) {
-        return d["state"]["screen"] == "battle" && d["state"].contains("player") && d["state"]["player"]["gameStarted"] == true &&
-               d["controls"]["fireBtn"].value("visible", false);
+        return d["state"]["screen"] == "battle" && d["state"].contains("player") &&
+               d["state"]["player"]["gameStarted"] == true && d["controls"]["fireBtn"].value("visible", false);
     });
     ASSERT_TRUE(battle) << "the battle did not start; last state: " << last.dump() << "\n" << GameOutput();
     const double shotsBefore = battle->at("state")["battle"]["shots"].get<double>();
     auto [fireX, fireY] = Centre(*battle, "fireBtn");
-    ASSERT_EQ(X({"mousemove", "--window", window, std::to_string(fireX), std::to_string(fireY), "mousedown", "1"}).exitCode, 0);
+    ASSERT_EQ(
+        X({"mousemove", "--window", window, std::to_string(fireX), std::to_string(fireY), "mousedown", "1"}).exitCode,
+        0);
     // A second of game time with the button held.
     const auto heldFrom = WaitFor([](const Json& d) { return d["state"]["player"]["shooting"] == true; });
     ASSERT_TRUE(heldFrom) << "holding the fire control did not fire; last state: " << last.dump();
@@ -277,11 +282,13 @@ TEST_F(RealWindowTest, APlayerClicksPlayHoldsFireAndTakesAScreenshot) {
 }
 
 TEST_F(RealWindowTest, AHiddenWindowStopsTheGameAndItsSoundUntilItShowsAgain) {
-    game = std::make_unique<Child>(SKYTURRET_GAME_BINARY,
-                                   std::vector<std::string>{"--dt", "0.016666", "--seed", "5", "--data-dir", (temp / "data").string(),
-                                                            "--state-file", stateFile.string()},
-                                   temp / "game.log");
-    auto running = WaitFor([](const Json& d) { return d["state"]["frame"].get<long long>() > 10 && !d.value("suspended", true); });
+    game =
+        std::make_unique<Child>(SKYTURRET_GAME_BINARY,
+                                std::vector<std::string>{"--dt", "0.016666", "--seed", "5", "--data-dir",
+                                                         (temp / "data").string(), "--state-file", stateFile.string()},
+                                temp / "game.log");
+    auto running =
+        WaitFor([](const Json& d) { return d["state"]["frame"].get<long long>() > 10 && !d.value("suspended", true); });
     ASSERT_TRUE(running) << "the game did not run; last state: " << last.dump() << "\n" << GameOutput();
     const auto found = X({"search", "--sync", "--onlyvisible", "--name", "^Skyturret$"});
     ASSERT_EQ(found.exitCode, 0) << found.err;
@@ -313,7 +320,8 @@ TEST_F(RealWindowTest, ASecondGameOnTheDataFolderSaysItIsInUseAndExitsWithCode4)
     first.WriteLine("state");
     ASSERT_TRUE(first.ReadLine()) << "the first game did not start: " << first.Err();
 
-    game = std::make_unique<Child>(SKYTURRET_GAME_BINARY, std::vector<std::string>{"--data-dir", data}, temp / "game.log");
+    game =
+        std::make_unique<Child>(SKYTURRET_GAME_BINARY, std::vector<std::string>{"--data-dir", data}, temp / "game.log");
     // Where the X server can draw it, the message box waits for the player:
     // Return dismisses it.
     const auto until = Clock::now() + kPatience;
@@ -331,8 +339,8 @@ TEST_F(RealWindowTest, ASecondGameOnTheDataFolderSaysItIsInUseAndExitsWithCode4)
 TEST_F(RealWindowTest, TheWindowedGameWithAFixedStepIsTheHeadlessGame) {
     const std::vector<std::string> common = {"--dt", "0.05", "--seed", "7", "--bot"};
     std::vector<std::string> windowed = common;
-    for (const std::string& arg : {std::string("--frames"), std::string("600"), std::string("--data-dir"), (temp / "w").string(),
-                                   std::string("--state-file"), stateFile.string()})
+    for (const std::string& arg : {std::string("--frames"), std::string("600"), std::string("--data-dir"),
+                                   (temp / "w").string(), std::string("--state-file"), stateFile.string()})
         windowed.push_back(arg);
     const ProgramResult shown = RunProgram(SKYTURRET_GAME_BINARY, windowed);
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
@@ -390,9 +398,10 @@ TEST_F(RealWindowTest, AScriptDrivesTheWindowedGameAsItDrivesTheHeadlessOne) {
     std::filesystem::create_directories(headlessFolder);
     // --frames only bounds the run: a window that ignored its script would
     // otherwise run until closed.
-    const ProgramResult windowed = RunProgram(
-        SKYTURRET_GAME_BINARY, {"--seed", "3", "--frames", "1200", "--data-dir", (temp / "w").string(), "--script", "-"},
-        script, [&] { StartIn(windowFolder); });
+    const ProgramResult windowed =
+        RunProgram(SKYTURRET_GAME_BINARY,
+                   {"--seed", "3", "--frames", "1200", "--data-dir", (temp / "w").string(), "--script", "-"}, script,
+                   [&] { StartIn(windowFolder); });
     const ProgramResult headless = RunProgram(
         SKYTURRET_GAME_BINARY, {"--headless", "--seed", "3", "--data-dir", (temp / "h").string(), "--script", "-"},
         script, [&] { StartIn(headlessFolder); });
@@ -427,9 +436,23 @@ TEST_F(RealWindowTest, AScriptedWindowClosesWhenTheScriptEndsOrItsFramesHaveRun)
     const Case cases[] = {
         // --frames 600 only bounds the runs whose script should end them sooner.
         {"a script file without quit", {"--frames", "600", "--script", (temp / "three.txt").string()}, "", 0, {3}, ""},
-        {"standard input ending", {"--frames", "600", "--script", "-"}, "frames 2\nstate\nframes 1\nstate\n", 0, {2, 3}, ""},
-        {"--frames ends the script in its first command", {"--frames", "2", "--script", "-"}, "frames 10\nstate\n", 0, {}, ""},
-        {"a script file that is not there", {"--frames", "600", "--script", (temp / "none.txt").string()}, "", 2, {},
+        {"standard input ending",
+         {"--frames", "600", "--script", "-"},
+         "frames 2\nstate\nframes 1\nstate\n",
+         0,
+         {2, 3},
+         ""},
+        {"--frames ends the script in its first command",
+         {"--frames", "2", "--script", "-"},
+         "frames 10\nstate\n",
+         0,
+         {},
+         ""},
+        {"a script file that is not there",
+         {"--frames", "600", "--script", (temp / "none.txt").string()},
+         "",
+         2,
+         {},
          "cannot read the script " + (temp / "none.txt").string()},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,8 @@ float Drive(ResolutionGovernor& governor, const Machine& machine, float levelSca
 TEST(ResolutionGovernor, WithoutABudgetEveryLevelKeepsItsOwnScale) {
     ResolutionGovernor governor;
     for (float level : {0.6f, 0.75f, 1.0f}) {
-        EXPECT_EQ(Drive(governor, Machine{0.05, 0.1}, level, 2000), level) << "screenshots and tests do not depend on the machine";
+        EXPECT_EQ(Drive(governor, Machine{0.05, 0.1}, level, 2000), level)
+            << "screenshots and tests do not depend on the machine";
     }
 }
 

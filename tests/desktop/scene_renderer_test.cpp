@@ -113,8 +113,7 @@ TEST_F(SceneRendering, DrawsEachEnemyPartInItsColourWhereTheCameraProjectsIt) {
         ASSERT_GT(screen.z, 0.0f);
         const glm::vec3 there(shown.AtScreenPoint(screen));
         EXPECT_GT(glm::length(there - glm::vec3(empty.AtScreenPoint(screen))), 0.1f) << "nothing drawn at the wing";
-        EXPECT_EQ(DominantChannel(there), cases[i].channel)
-            << "pixel " << there.r << " " << there.g << " " << there.b;
+        EXPECT_EQ(DominantChannel(there), cases[i].channel) << "pixel " << there.r << " " << there.g << " " << there.b;
     }
 }
 
@@ -150,7 +149,8 @@ TEST_F(SceneRendering, TurningTheSkyMovesItsSunAndStreaks) {
     const int w = before.sizePx.x;
     const int skyRows = before.sizePx.y / 4;  // above the horizon, above the aircraft
     EXPECT_GT(before.CountDifferent(turned, 0.02f, 0, 0, w, skyRows), w * skyRows / 20);
-    EXPECT_EQ(turned.CountDifferent(again, 0.0f, 0, 0, w, before.sizePx.y), 0) << "the same frame drew twice differently";
+    EXPECT_EQ(turned.CountDifferent(again, 0.0f, 0, 0, w, before.sizePx.y), 0)
+        << "the same frame drew twice differently";
 }
 
 TEST_F(SceneRendering, ScrollsTheAmmunitionBeltWithItsTextureOffset) {
@@ -299,8 +299,9 @@ TEST_F(SceneRendering, DrawsUnknownNamesAsTheirFallbacks) {
     const int w = expected.sizePx.x, h = expected.sizePx.y;
     EXPECT_EQ(expected.CountDifferent(fallback, 0.01f, 0, 0, w, h), 0);
     for (const char* name : {"no_such_sky", "no_such_mesh", "no_such_effect"}) {
-        const auto reports = std::count_if(log.Lines().begin(), log.Lines().end(),
-                                           [&](const LogCapture::Line& line) { return line.text.find(name) != std::string::npos; });
+        const auto reports = std::count_if(log.Lines().begin(), log.Lines().end(), [&](const LogCapture::Line& line) {
+            return line.text.find(name) != std::string::npos;
+        });
         EXPECT_EQ(reports, 1) << name << " is reported once, however often it is drawn";
     }
 }

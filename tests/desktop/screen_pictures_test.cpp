@@ -61,11 +61,13 @@ Difference Compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 }
 
 // The reference dimmed, with the pixels beyond the tolerance in red.
-std::vector<std::uint8_t> DifferenceMap(const std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>& reference) {
+std::vector<std::uint8_t> DifferenceMap(const std::vector<std::uint8_t>& frame,
+                                        const std::vector<std::uint8_t>& reference) {
     std::vector<std::uint8_t> map(reference.size());
     for (std::size_t i = 0; i + 3 < map.size() && i + 3 < frame.size(); i += 4) {
         int pixel = 0;
-        for (std::size_t c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(int(frame[i + c]) - int(reference[i + c])));
+        for (std::size_t c = 0; c < 3; ++c)
+            pixel = std::max(pixel, std::abs(int(frame[i + c]) - int(reference[i + c])));
         const bool differs = pixel > kChannelTolerance;
         for (std::size_t c = 0; c < 3; ++c) map[i + c] = static_cast<std::uint8_t>(reference[i + c] / 4);
         if (differs) map[i] = 255;
@@ -123,8 +125,10 @@ protected:
         const Difference d = Compare(frame, expected);
         const int allowed = static_cast<int>(kDifferingFraction * kFrameSize.x * kFrameSize.y);
         if (d.differing > allowed) {
-            const std::filesystem::path got = std::filesystem::temp_directory_path() / ("skyturret-" + name + "-got.png");
-            const std::filesystem::path where = std::filesystem::temp_directory_path() / ("skyturret-" + name + "-diff.png");
+            const std::filesystem::path got =
+                std::filesystem::temp_directory_path() / ("skyturret-" + name + "-got.png");
+            const std::filesystem::path where =
+                std::filesystem::temp_directory_path() / ("skyturret-" + name + "-diff.png");
             gl::WritePng(got.string(), frame, kFrameSize.x, kFrameSize.y);
             gl::WritePng(where.string(), DifferenceMap(frame, expected), kFrameSize.x, kFrameSize.y);
             ADD_FAILURE() << name << ": " << d.differing << " pixels differ from the reference by more than "

@@ -15,8 +15,8 @@
 #include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/sdl/sound.h"
-#include "platform/world.h"
 #include "platform/ui.h"
+#include "platform/world.h"
 #include "tests/common/battle_fixture.h"
 #include "tests/common/temp_content_root.h"
 
@@ -64,8 +64,8 @@ protected:
     }
     ~SoundPlayerTest() override { unsetenv("SDL_AUDIODRIVER"); }
 
-    void Record(AudioEvent::Kind kind, const std::string& clip, glm::vec3 position = glm::vec3(0.0f), float volume = 1.0f,
-                bool loop = false) {
+    void Record(AudioEvent::Kind kind, const std::string& clip, glm::vec3 position = glm::vec3(0.0f),
+                float volume = 1.0f, bool loop = false) {
         world.Service<AudioLog>().Record(kind, clip, position, volume, loop);
     }
 
@@ -113,12 +113,12 @@ TEST_F(SoundPlayerTest, VolumeFallsWithDistanceFromTheCameraAndThePanFollowsTheS
         float panLow, panHigh;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f, 0.0f}, 1.0f, 0.999f, 1.0f, -0.001f, 0.001f},       // at the camera: full, centred
-        {{0.0f, 0.0f, 0.0f}, 0.5f, 0.499f, 0.501f, -0.001f, 0.001f},     // the event's own volume
-        {{0.0f, 0.0f, 500.0f}, 1.0f, 0.015f, 0.025f, -0.001f, 0.001f},   // ~2 % at 500 units, ahead
-        {{40.0f, 0.0f, 0.0f}, 1.0f, 0.5f, 0.9f, 0.999f, 1.0f},           // to the right
-        {{-40.0f, 0.0f, 0.0f}, 1.0f, 0.5f, 0.9f, -1.0f, -0.999f},        // to the left
-        {{30.0f, 0.0f, 30.0f}, 1.0f, 0.3f, 0.9f, 0.6f, 0.8f},            // ahead and to the right
+        {{0.0f, 0.0f, 0.0f}, 1.0f, 0.999f, 1.0f, -0.001f, 0.001f},      // at the camera: full, centred
+        {{0.0f, 0.0f, 0.0f}, 0.5f, 0.499f, 0.501f, -0.001f, 0.001f},    // the event's own volume
+        {{0.0f, 0.0f, 500.0f}, 1.0f, 0.015f, 0.025f, -0.001f, 0.001f},  // ~2 % at 500 units, ahead
+        {{40.0f, 0.0f, 0.0f}, 1.0f, 0.5f, 0.9f, 0.999f, 1.0f},          // to the right
+        {{-40.0f, 0.0f, 0.0f}, 1.0f, 0.5f, 0.9f, -1.0f, -0.999f},       // to the left
+        {{30.0f, 0.0f, 30.0f}, 1.0f, 0.3f, 0.9f, 0.6f, 0.8f},           // ahead and to the right
     };
     for (const Case& c : cases) {
         Record(AudioEvent::Kind::OneShot, "tick", camera.Position() + c.offset, c.volume);
@@ -148,8 +148,9 @@ TEST_F(SoundPlayerTest, AMissingOrBrokenClipIsReportedOnceAndTheOthersStillPlay)
     EXPECT_FALSE(player.IsPlaying("nowhere"));
     EXPECT_EQ(player.PlaysStarted(), 1);
     for (const char* clip : {"nowhere", "broken", "../outside"}) {
-        const auto lines = std::count_if(log.Lines().begin(), log.Lines().end(),
-                                         [&](const LogCapture::Line& line) { return line.text.find(clip) != std::string::npos; });
+        const auto lines = std::count_if(log.Lines().begin(), log.Lines().end(), [&](const LogCapture::Line& line) {
+            return line.text.find(clip) != std::string::npos;
+        });
         EXPECT_EQ(lines, 1) << clip;
     }
 }

@@ -40,7 +40,8 @@ PixelBox Quadrant(const PixelBox& box, int index) {  // 0 bottom left, 1 top lef
 // its icon, above its caption's glyphs, inside the picture's rounded edge.
 PixelBox BackgroundOnly(const PixelBox& button) {
     const glm::vec2 size(button.max - button.min);
-    return {button.min + glm::ivec2(glm::vec2(0.6f, 0.8f) * size), button.min + glm::ivec2(glm::vec2(0.85f, 0.9f) * size)};
+    return {button.min + glm::ivec2(glm::vec2(0.6f, 0.8f) * size),
+            button.min + glm::ivec2(glm::vec2(0.85f, 0.9f) * size)};
 }
 
 class UiRender : public GameFixture {
@@ -337,7 +338,8 @@ TEST_F(UiRender, SlicedPicturesKeepTheirCornersAndStretchTheirMiddle) {
     // Every pixel of each corner piece matches the picture drawn at its size.
     auto cornerDifference = [&](const PixelBox& image, glm::ivec2 corner) {
         int worst = 0;
-        const glm::ivec2 piece(static_cast<int>(corner.x ? border.z : border.x), static_cast<int>(corner.y ? border.w : border.y));
+        const glm::ivec2 piece(static_cast<int>(corner.x ? border.z : border.x),
+                               static_cast<int>(corner.y ? border.w : border.y));
         for (int y = 0; y < piece.y; ++y) {
             for (int x = 0; x < piece.x; ++x) {
                 const glm::ivec2 off(corner.x ? -1 - x : x, corner.y ? -1 - y : y);
@@ -396,7 +398,8 @@ TEST_F(UiRender, PicturesLookTheSameAfterTheAtlasIsClearedAndRefilled) {
     ASSERT_NE(star, nullptr) << error;
     Image& image = ImageAt(layer, "star", {200.0f, 200.0f}, {256.0f, 256.0f}, glm::vec4(1.0f));
     image.sprite = star;
-    Label& caption = MakeLabel(layer, "caption", Anchor::At(0.0f, 0.0f), {900.0f, 300.0f}, {600.0f, 100.0f}, 60.0f, "Hangar");
+    Label& caption =
+        MakeLabel(layer, "caption", Anchor::At(0.0f, 0.0f), {900.0f, 300.0f}, {600.0f, 100.0f}, 60.0f, "Hangar");
     const FramePixels before = Draw();
     EXPECT_GT(before.Count(ScreenBox(image.node()), IsLit), 1000);
     // Text at a size and in characters never drawn before fills every page,
@@ -449,7 +452,8 @@ TEST_F(UiRender, LabelsDrawRichTextColoursAndInlineSprites) {
     const PixelBox box = ScreenBox(label.node());
     const PixelBox redPart{box.min, {origin.x + static_cast<int>(redEnd) + 1, box.max.y}};
     const PixelBox greenPart{{origin.x + static_cast<int>(greenStart), box.min.y}, box.max};
-    const PixelBox spritePart{origin + glm::ivec2(glm::ceil(sprite->min)), origin + glm::ivec2(glm::floor(sprite->max))};
+    const PixelBox spritePart{origin + glm::ivec2(glm::ceil(sprite->min)),
+                              origin + glm::ivec2(glm::floor(sprite->max))};
     EXPECT_GT(frame.Count(redPart, IsRed), 100);
     EXPECT_EQ(frame.Count(redPart, IsGreen), 0);
     EXPECT_GT(frame.Count(greenPart, IsGreen), 100);
@@ -466,8 +470,8 @@ TEST_F(UiRender, AFocusedTextFieldBlinksItsCaretOnUnscaledTime) {
     Node& layer = Layer();
     Image& field = ImageAt(layer, "field", {300.0f, 500.0f}, {600.0f, 90.0f}, glm::vec4(0.1f, 0.1f, 0.1f, 1.0f));
     auto& input = field.node().AddComponent<TextInput>();
-    input.textComponent = &MakeLabel(field.node(), "text", Anchor::Fill(), {0.0f, 0.0f}, {0.0f, 0.0f}, 48.0f, "",
-                                     Label::Align::Left);
+    input.textComponent =
+        &MakeLabel(field.node(), "text", Anchor::Fill(), {0.0f, 0.0f}, {0.0f, 0.0f}, 48.0f, "", Label::Align::Left);
     input.SetText("Pilot");
     input.Focus();
     ASSERT_TRUE(input.IsFocused());
@@ -553,7 +557,8 @@ TEST_F(UiRender, WorldSpaceWidgetsStandWhereTheirNodesAre) {
     const glm::ivec2 centre(640, 360);
     const glm::ivec2 half(glm::round(glm::vec2(3.0f, 0.7f) * pxPerUnit));
     const PixelBox box{centre - half, centre + half};
-    EXPECT_NEAR(static_cast<float>(frame.Count(Inset(box, -3), IsRed)), static_cast<float>(box.Area()), box.Area() * 0.06f);
+    EXPECT_NEAR(static_cast<float>(frame.Count(Inset(box, -3), IsRed)), static_cast<float>(box.Area()),
+                box.Area() * 0.06f);
     EXPECT_EQ(frame.Count(Inset(box, 3), IsRed), Inset(box, 3).Area());
     EXPECT_EQ(frame.Count({{0, 0}, screen}, IsGreen), 0) << "a widget behind the eye draws nothing";
     // The label's glyphs, raster-sized for how large it shows: about 0.7
@@ -576,11 +581,12 @@ TEST_P(UiRenderLanguages, TheMenuCaptionsHaveTheirGlyphs) {
     BootAt({1280, 720});
     const FramePixels frame = Draw();
     EXPECT_LT(target->stats().drawCalls, 20);
-    for (const char* button : {"aeroplaneBtn", "shopBtn", "warehouseBtn", "questBtn", "mapBtn", "settingsBtn", "premiumBtn",
-                               "gameBtn"}) {
+    for (const char* button :
+         {"aeroplaneBtn", "shopBtn", "warehouseBtn", "questBtn", "mapBtn", "settingsBtn", "premiumBtn", "gameBtn"}) {
         const std::string path = std::string("Canvas/mainMenu/") + button + "/label";
         const std::string text = TextAt(path);
-        const bool wide = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE3; });
+        const bool wide =
+            std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE3; });
         EXPECT_TRUE(wide) << path << " is not in the language: " << text;
         const Label* label = NodeAt(path).GetComponent<Label>();
         const TextLayout* layout = target->renderer().LastLayout(*label);
@@ -592,8 +598,9 @@ TEST_P(UiRenderLanguages, TheMenuCaptionsHaveTheirGlyphs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ChineseAndJapanese, UiRenderLanguages,
-                         ::testing::Values(SystemLanguage::Chinese, SystemLanguage::Japanese),
-                         [](const auto& info) { return info.param == SystemLanguage::Japanese ? "Japanese" : "Chinese"; });
+                         ::testing::Values(SystemLanguage::Chinese, SystemLanguage::Japanese), [](const auto& info) {
+                             return info.param == SystemLanguage::Japanese ? "Japanese" : "Chinese";
+                         });
 
 }  // namespace
 }  // namespace sky::test

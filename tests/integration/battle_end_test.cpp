@@ -52,7 +52,8 @@ protected:
         const Balances after = Stored();
         EXPECT_EQ(after.money, before.money + paid.money);
         EXPECT_EQ(after.gold, before.gold + paid.gold);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(after.boxes[static_cast<size_t>(i)], before.boxes[static_cast<size_t>(i)] + paid.boxes[i]);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(after.boxes[static_cast<size_t>(i)], before.boxes[static_cast<size_t>(i)] + paid.boxes[i]);
         EXPECT_EQ(after.experience, atTheTap.experience) << "the pilot is paid once";
         EXPECT_EQ(after.level, atTheTap.level);
         EXPECT_EQ(gui().endGameWindow->LastPayout().money, paid.money) << "the results did not run again";
@@ -115,8 +116,8 @@ std::string SeedAndTap(const ::testing::TestParamInfo<std::tuple<int, bool>>& in
     return "Seed" + std::to_string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "AfterTheRewards" : "AtOnce");
 }
 
-INSTANTIATE_TEST_SUITE_P(TappedAtOnce, BotBattleEndTest, ::testing::Combine(::testing::Range(1, 9), ::testing::Values(false)),
-                         SeedAndTap);
+INSTANTIATE_TEST_SUITE_P(TappedAtOnce, BotBattleEndTest,
+                         ::testing::Combine(::testing::Range(1, 9), ::testing::Values(false)), SeedAndTap);
 INSTANTIATE_TEST_SUITE_P(TappedAfterTheRewards, BotBattleEndTest,
                          ::testing::Combine(::testing::Range(1, 5), ::testing::Values(true)), SeedAndTap);
 

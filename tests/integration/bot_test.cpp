@@ -28,10 +28,10 @@ TEST(BotProgram, TheSameSeedGivesTheSameBattle) {
     auto run = [](const std::string& seed) {
         TempDir data;
         // Large steps keep three whole battles quick, in the sanitizer build too.
-        ProgramResult result = RunProgram(SKYTURRET_GAME_BINARY,
-                                          {"--headless", "--bot", "--seed", seed, "--dt", "0.05", "--data-dir",
-                                           data.path().string(), "--lang", "en", "--device-id", "botbattle0001",
-                                           "--content", SKYTURRET_TEST_CONTENT_DIR});
+        ProgramResult result =
+            RunProgram(SKYTURRET_GAME_BINARY,
+                       {"--headless", "--bot", "--seed", seed, "--dt", "0.05", "--data-dir", data.path().string(),
+                        "--lang", "en", "--device-id", "botbattle0001", "--content", SKYTURRET_TEST_CONTENT_DIR});
         EXPECT_EQ(result.exitCode, 0) << result.err;
         auto lines = result.OutLines();
         EXPECT_EQ(lines.size(), 1u) << result.out;

@@ -15,8 +15,9 @@ class HeadlessGame : public ::testing::Test {
 protected:
     TempDir data;
     ProgramResult Run(std::vector<std::string> args, const std::string& script = "") {
-        std::vector<std::string> all = {"--headless", "--data-dir", data.path().string(), "--lang", "en",
-                                        "--device-id", "integration0001", "--content", SKYTURRET_TEST_CONTENT_DIR};
+        std::vector<std::string> all = {"--headless",      "--data-dir", data.path().string(),
+                                        "--lang",          "en",         "--device-id",
+                                        "integration0001", "--content",  SKYTURRET_TEST_CONTENT_DIR};
         all.insert(all.end(), args.begin(), args.end());
         if (!script.empty()) {
             all.push_back("--script");
@@ -75,7 +76,8 @@ TEST_F(HeadlessGame, AScriptDrivesAndReadsTheGame) {
     EXPECT_EQ(answers[2], Json::parse(R"({"value":1})"));
     EXPECT_EQ(answers[3], Json::parse(R"({"result":"2.5M"})"));
     EXPECT_EQ(answers[4]["screen"], "battle");
-    EXPECT_NE(answers[5]["error"].get<std::string>().find("hidden"), std::string::npos) << "the menu is hidden in battle";
+    EXPECT_NE(answers[5]["error"].get<std::string>().find("hidden"), std::string::npos)
+        << "the menu is hidden in battle";
     EXPECT_NE(answers[6]["error"].get<std::string>().find("no node"), std::string::npos);
     EXPECT_NE(answers[7]["error"].get<std::string>().find("unknown command"), std::string::npos);
     EXPECT_TRUE(answers[8].contains("error"));

@@ -76,8 +76,8 @@ TEST(CommandLineNumbers, TheHeadlessGameRefusesANaNStepAtOnce) {
     // reached the menu; now it stops before it starts.
     TempDir data;
     for (const char* dt : {"nan", "inf"}) {
-        ProgramResult result = RunProgram(SKYTURRET_GAME_BINARY, {"--headless", "--data-dir", data.path().string(), "--content",
-                                                                  SKYTURRET_TEST_CONTENT_DIR, "--dt", dt});
+        ProgramResult result = RunProgram(SKYTURRET_GAME_BINARY, {"--headless", "--data-dir", data.path().string(),
+                                                                  "--content", SKYTURRET_TEST_CONTENT_DIR, "--dt", dt});
         EXPECT_EQ(result.exitCode, 2) << dt << ": " << result.err;
         EXPECT_NE(result.err.find("--dt"), std::string::npos) << result.err;
         EXPECT_TRUE(result.out.empty()) << result.out;

@@ -18,7 +18,7 @@ class OneGamePerFolder : public ::testing::Test {
 protected:
     TempDir data;
     std::vector<std::string> Args() const {
-        return {"--headless",  "--data-dir", data.path().string(), "--lang",   "en", "--device-id",
+        return {"--headless",  "--data-dir", data.path().string(),       "--lang",   "en", "--device-id",
                 "folder00001", "--content",  SKYTURRET_TEST_CONTENT_DIR, "--script", "-"};
     }
     // The first game, booted and past a save of its own, still running.

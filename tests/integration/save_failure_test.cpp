@@ -23,8 +23,9 @@ protected:
     TempDir data;
 
     ProgramResult Run(std::vector<std::string> args, const std::string& script = "") {
-        std::vector<std::string> all = {"--headless", "--data-dir", data.path().string(), "--lang", "en",
-                                        "--device-id", "sizelimit0001", "--content", SKYTURRET_TEST_CONTENT_DIR};
+        std::vector<std::string> all = {"--headless",    "--data-dir", data.path().string(),
+                                        "--lang",        "en",         "--device-id",
+                                        "sizelimit0001", "--content",  SKYTURRET_TEST_CONTENT_DIR};
         all.insert(all.end(), args.begin(), args.end());
         if (!script.empty()) {
             all.push_back("--script");

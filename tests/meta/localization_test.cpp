@@ -63,9 +63,7 @@ std::string RandomText(std::mt19937& random, std::string_view alphabet, size_t m
 // appear twice so that markers, and markers overlapping markers, are common.
 constexpr std::string_view kTableAlphabet = "//**\n\"= \rab";
 
-std::vector<std::string> AsStrings(const std::vector<std::string_view>& views) {
-    return {views.begin(), views.end()};
-}
+std::vector<std::string> AsStrings(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
 
 TEST(LocalizationComments, OnePassRemovalMatchesTheNaiveLoopOnRandomTexts) {
     std::mt19937 random(20240611);
@@ -111,14 +109,14 @@ TEST(LocalizationComments, OnePassRemovalMatchesTheNaiveLoopForEveryShortMarkerP
 TEST(LocalizationComments, RemovesCommentsAtTheTrickyPlaces) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
-        {"a//b\nc", "a\nc"},                     // the newline ending a line comment stays
-        {"a//b", "a"},                           // unterminated line comment cuts to the end
-        {"a/*b*/c", "a*/c"},                     // the end marker of a block comment stays
-        {"a/*b\nc", "a"},                        // unterminated block comment cuts to the end
-        {"/*/x", "*/x"},                         // the end marker may begin inside the start marker
+        {"a//b\nc", "a\nc"},  // the newline ending a line comment stays
+        {"a//b", "a"},        // unterminated line comment cuts to the end
+        {"a/*b*/c", "a*/c"},  // the end marker of a block comment stays
+        {"a/*b\nc", "a"},     // unterminated block comment cuts to the end
+        {"/*/x", "*/x"},      // the end marker may begin inside the start marker
         {"/**/", "*/"},
-        {"/* x // y */\nz", ""},                 // "//" takes the "*/" of its line, the block runs on
-        {"x /* a\nb */ y", "x */ y"},            // a block comment takes its newlines with it
+        {"/* x // y */\nz", ""},       // "//" takes the "*/" of its line, the block runs on
+        {"x /* a\nb */ y", "x */ y"},  // a block comment takes its newlines with it
         {"\"u\" = \"http://x\"\n", "\"u\" = \"http:\n"},
     };
     for (const auto& [text, expected] : cases) {
@@ -138,7 +136,7 @@ TEST(LocalizationLines, EntryLinesMatchTheNaiveSplitOnRandomTexts) {
     }
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"", {}},
-        {"a=b", {"a=b"}},                       // a last line without newline counts
+        {"a=b", {"a=b"}},  // a last line without newline counts
         {"a=b\n", {"a=b"}},
         {"x\na=b\n\ny\nc=d", {"a=b", "c=d"}},  // lines without "=" are skipped
         {"a=b\r\nc\r\n", {"a=b\r"}},
@@ -226,24 +224,51 @@ struct DefectCase {
 };
 
 const DefectCase kDefectCases[] = {
-    {"a key without its opening quote", "\"a\" = \"1\"\nb\" = \"2\"\n\"c\" = \"3\"", 2, "key",
+    {"a key without its opening quote",
+     "\"a\" = \"1\"\nb\" = \"2\"\n\"c\" = \"3\"",
+     2,
+     "key",
      {{"a", "1"}, {"b", "b"}, {"c", "c"}}},
-    {"a text without its closing quote", "\"a\" = \"1\"\n\"b\" = \"2\n\"c\" = \"3\"", 2, "text",
+    {"a text without its closing quote",
+     "\"a\" = \"1\"\n\"b\" = \"2\n\"c\" = \"3\"",
+     2,
+     "text",
      {{"a", "1"}, {"b", "b"}, {"c", "c"}}},
-    {"\"//\" inside a text", "\"a\" = \"1\"\n\"url\" = \"http://example.org\"\n\"c\" = \"3\"", 2, "text",
+    {"\"//\" inside a text",
+     "\"a\" = \"1\"\n\"url\" = \"http://example.org\"\n\"c\" = \"3\"",
+     2,
+     "text",
      {{"a", "1"}, {"url", "url"}, {"c", "c"}}},
-    {"a repeated key keeps its first text", "\"a\" = \"1\"\n\"b\" = \"2\"\n\"a\" = \"3\"\n\"c\" = \"4\"", 3,
-     "\"a\" is repeated", {{"a", "1"}, {"b", "2"}, {"c", "c"}}},
+    {"a repeated key keeps its first text",
+     "\"a\" = \"1\"\n\"b\" = \"2\"\n\"a\" = \"3\"\n\"c\" = \"4\"",
+     3,
+     "\"a\" is repeated",
+     {{"a", "1"}, {"b", "2"}, {"c", "c"}}},
     {"lines counted as written, across a block comment",
-     "/* one\ntwo\nthree */\n\"a\" = \"1\"\n\"b\" = 2\n", 5, "text", {{"a", "1"}, {"b", "b"}}},
-    {"the line of the entry, not of the comment before it", "\"a\" = \"1\"\n/* c\n c */ \"b\" = 2", 3, "text",
+     "/* one\ntwo\nthree */\n\"a\" = \"1\"\n\"b\" = 2\n",
+     5,
+     "text",
      {{"a", "1"}, {"b", "b"}}},
-    {"a text in another encoding", "\"a\" = \"1\"\n\"b\" = \"caf\xE9\"\n\"c\" = \"3\"", 2, "text is not valid UTF-8",
+    {"the line of the entry, not of the comment before it",
+     "\"a\" = \"1\"\n/* c\n c */ \"b\" = 2",
+     3,
+     "text",
+     {{"a", "1"}, {"b", "b"}}},
+    {"a text in another encoding",
+     "\"a\" = \"1\"\n\"b\" = \"caf\xE9\"\n\"c\" = \"3\"",
+     2,
+     "text is not valid UTF-8",
      {{"a", "1"}, {"b", "b"}, {"c", "c"}}},
-    {"a key that is not UTF-8", "\"a\" = \"1\"\n\"\xED\xA0\x80\" = \"2\"\n\"c\" = \"3\"", 2, "key is not valid UTF-8",
+    {"a key that is not UTF-8",
+     "\"a\" = \"1\"\n\"\xED\xA0\x80\" = \"2\"\n\"c\" = \"3\"",
+     2,
+     "key is not valid UTF-8",
      {{"a", "1"}, {"c", "c"}}},
-    {"line comments and ignored lines count", "// header\n// more\n\"a\" = \"1\"\nloose text\n\"c\" = x", 5,
-     "text", {{"a", "1"}, {"c", "c"}}},
+    {"line comments and ignored lines count",
+     "// header\n// more\n\"a\" = \"1\"\nloose text\n\"c\" = x",
+     5,
+     "text",
+     {{"a", "1"}, {"c", "c"}}},
 };
 
 TEST_F(LocalizationTest, StopsAtADefectiveLineAndNamesItsResourceAndLine) {
@@ -272,13 +297,13 @@ TEST_F(LocalizationTest, StopsAtADefectiveLineAndNamesItsResourceAndLine) {
 TEST_F(LocalizationTest, InspectCountsTheEntriesALoadKeepsAndFindsTheFirstLineThatIsNotUtf8) {
     const std::pair<std::string, int> encodings[] = {
         {"\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 \xC3\xB1", 0},  // two, three and four bytes
-        {"\x80", 2},                                       // a stray continuation byte
-        {"\xC0\xAF", 2},                                   // an overlong "/"
-        {"\xE0\x80\xAF", 2},                               // an overlong "/" in three bytes
-        {"\xED\xA0\x80", 2},                               // a surrogate
-        {"\xF4\x90\x80\x80", 2},                           // past U+10FFFF
-        {"\xE6\x97", 2},                                   // cut short at the end of the text
-        {"\xE6\x97\"", 2},                                 // cut short before a quote
+        {"\x80", 2},                                                // a stray continuation byte
+        {"\xC0\xAF", 2},                                            // an overlong "/"
+        {"\xE0\x80\xAF", 2},                                        // an overlong "/" in three bytes
+        {"\xED\xA0\x80", 2},                                        // a surrogate
+        {"\xF4\x90\x80\x80", 2},                                    // past U+10FFFF
+        {"\xE6\x97", 2},                                            // cut short at the end of the text
+        {"\xE6\x97\"", 2},                                          // cut short before a quote
     };
     for (const auto& [bytes, line] : encodings) {
         const auto report = Localization::Inspect("\"a\" = \"1\"\n// " + bytes);
@@ -389,7 +414,12 @@ TEST_F(LocalizationTest, LangExistsOnlyForAFolderHoldingADefaultTable) {
     WriteTable("es", "", "Other");
     content.Write("../etc/Default.txt", "");
     const std::pair<std::string, bool> cases[] = {
-        {"en", true}, {"ru", true}, {"es", false}, {"ja", false}, {"", false}, {"../../etc", false},
+        {"en", true},
+        {"ru", true},
+        {"es", false},
+        {"ja", false},
+        {"", false},
+        {"../../etc", false},
         {"../Localization/en", false},
     };
     for (const auto& [code, exists] : cases) EXPECT_EQ(Localization::isLangExists(code), exists) << code;

@@ -21,7 +21,6 @@
 #include "tests/common/allocation_counter.h"
 #include "tests/common/temp_content_root.h"
 
-
 namespace sky {
 namespace {
 
@@ -71,8 +70,8 @@ struct Fixture {
 };
 
 TEST(AnimationTrack, InterpolatesLinearlyHoldsOutsideItsKeysAndStepsActiveFlags) {
-    const std::vector<AnimationKey> keys = {{1.0f, glm::vec4(10.0f)}, {2.0f, glm::vec4(20.0f)}, {2.0f, glm::vec4(50.0f)},
-                                            {4.0f, glm::vec4(30.0f)}};
+    const std::vector<AnimationKey> keys = {
+        {1.0f, glm::vec4(10.0f)}, {2.0f, glm::vec4(20.0f)}, {2.0f, glm::vec4(50.0f)}, {4.0f, glm::vec4(30.0f)}};
     AnimationTrack position = Track("", AnimatedProperty::LocalPosition, keys);
     AnimationTrack active = Track("", AnimatedProperty::Active, keys);
     struct Case {
@@ -81,13 +80,10 @@ TEST(AnimationTrack, InterpolatesLinearlyHoldsOutsideItsKeysAndStepsActiveFlags)
         float active;
     };
     const Case cases[] = {
-        {0.0f, 10.0f, 10.0f},  // before the first key: its value
-        {1.5f, 15.0f, 10.0f},  // halfway between two keys
-        {1.999f, 19.99f, 10.0f},
-        {2.0f, 50.0f, 50.0f},  // two keys at one time: a jump to the later one
-        {3.0f, 40.0f, 50.0f},
-        {4.0f, 30.0f, 30.0f},
-        {9.0f, 30.0f, 30.0f},  // after the last key: its value
+        {0.0f, 10.0f, 10.0f},                           // before the first key: its value
+        {1.5f, 15.0f, 10.0f},                           // halfway between two keys
+        {1.999f, 19.99f, 10.0f}, {2.0f, 50.0f, 50.0f},  // two keys at one time: a jump to the later one
+        {3.0f, 40.0f, 50.0f},    {4.0f, 30.0f, 30.0f}, {9.0f, 30.0f, 30.0f},  // after the last key: its value
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(position.Sample(c.atSec).y, c.position, 1e-3f) << "at " << c.atSec;
@@ -98,10 +94,12 @@ TEST(AnimationTrack, InterpolatesLinearlyHoldsOutsideItsKeysAndStepsActiveFlags)
 
 TEST(Animation, PlaySamplesTheFirstFrameAtOnceThenInterpolatesWithTime) {
     Fixture f;
-    f.Give(Clip("Slide", 1.0f, WrapMode::Once,
-                {Track("model", AnimatedProperty::LocalPosition, {{0.0f, glm::vec4(2, 0, 0, 0)}, {1.0f, glm::vec4(12, 0, 0, 0)}}),
-                 Track("model", AnimatedProperty::LocalEulerAngles, {{0.0f, glm::vec4(0)}, {1.0f, glm::vec4(0, 0, 90, 0)}}),
-                 Track("model", AnimatedProperty::LocalScale, {{0.0f, glm::vec4(1)}, {1.0f, glm::vec4(3)}})}));
+    f.Give(Clip(
+        "Slide", 1.0f, WrapMode::Once,
+        {Track("model", AnimatedProperty::LocalPosition,
+               {{0.0f, glm::vec4(2, 0, 0, 0)}, {1.0f, glm::vec4(12, 0, 0, 0)}}),
+         Track("model", AnimatedProperty::LocalEulerAngles, {{0.0f, glm::vec4(0)}, {1.0f, glm::vec4(0, 0, 90, 0)}}),
+         Track("model", AnimatedProperty::LocalScale, {{0.0f, glm::vec4(1)}, {1.0f, glm::vec4(3)}})}));
     f.model.localPosition = glm::vec3(-7.0f);
     ASSERT_TRUE(f.player.Play("Slide"));
     EXPECT_EQ(f.model.localPosition, glm::vec3(2, 0, 0)) << "the first frame is sampled inside Play";
@@ -130,10 +128,8 @@ TEST(Animation, TheWrapModeDecidesWhatHappensWhenTheTimeIsUp) {
         EXPECT_EQ(f.player.IsPlaying(), c.playing);
         f.model.localPosition.x = -1.0f;  // game code moves the model
         f.world.Frames(3);
-        if (c.wrap == WrapMode::Once)
-            EXPECT_EQ(f.ModelX(), -1.0f) << "a stopped clip writes nothing";
-        else
-            EXPECT_NE(f.ModelX(), -1.0f) << "a playing clip keeps writing";
+        if (c.wrap == WrapMode::Once) EXPECT_EQ(f.ModelX(), -1.0f) << "a stopped clip writes nothing";
+        else EXPECT_NE(f.ModelX(), -1.0f) << "a playing clip keeps writing";
     }
 }
 
@@ -171,9 +167,10 @@ TEST(Animation, PlayRestartsTheClipAndStopsTheOthers) {
 TEST(Animation, PlayQueuedPlaysTheResetThenLoopsTheIdle) {
     Fixture f;
     Node& fire = f.model.CreateChild("fire");
-    f.Give(Clip("Player_Reset", 1.0f, WrapMode::Once,
-                {Track("model", AnimatedProperty::LocalPosition, {{0.0f, glm::vec4(0, -2, 0, 0)}, {1.0f, glm::vec4(0)}}),
-                 Track("model/fire", AnimatedProperty::Active, {{0.0f, glm::vec4(0)}})}));
+    f.Give(
+        Clip("Player_Reset", 1.0f, WrapMode::Once,
+             {Track("model", AnimatedProperty::LocalPosition, {{0.0f, glm::vec4(0, -2, 0, 0)}, {1.0f, glm::vec4(0)}}),
+              Track("model/fire", AnimatedProperty::Active, {{0.0f, glm::vec4(0)}})}));
     f.Give(Clip("Player_Idle_1", 2.0f, WrapMode::Loop, {SlideX("model", 2.0f, 4.0f)}));
 
     f.player.Play("Player_Reset");
@@ -220,7 +217,7 @@ TEST(Animation, UnknownNamesDoNothingAndReportNoLength) {
 TEST(Animation, TracksThatResolveToNothingAreSkipped) {
     Fixture f;
     f.Give(Clip("Broken", 1.0f, WrapMode::Loop,
-                {SlideX("leftWing/aileron", 1.0f, 5.0f),  // no such node
+                {SlideX("leftWing/aileron", 1.0f, 5.0f),                                    // no such node
                  Track("model", AnimatedProperty::Color, {{0.0f, glm::vec4(1, 0, 0, 1)}}),  // nothing to colour
                  SlideX("model", 1.0f, 10.0f)}));
     f.player.Play("Broken");
@@ -383,7 +380,8 @@ TEST(AnimationLibrary, ReadsKeysOfEveryShapeAndFillsTheDefaults) {
 TEST(AnimationLibrary, RejectsABadFileNamingTheSourceAndTheFieldAndKeepsWhatItHeld) {
     // Two good clips come first: a file loads whole or not at all.
     auto good = [](const std::string& name) {
-        return R"({"name": ")" + name + R"(", "length": 2, "tracks": [{"path": "model", "property": "localPosition", "keys": [[0, 0, 0, 0]]}]})";
+        return R"({"name": ")" + name +
+               R"(", "length": 2, "tracks": [{"path": "model", "property": "localPosition", "keys": [[0, 0, 0, 0]]}]})";
     };
     auto file = [&](const std::string& third) {
         return R"({"clips": [)" + good("Idle") + ", " + good("Player_Reset") + ", " + third + "]}";
@@ -398,8 +396,10 @@ TEST(AnimationLibrary, RejectsABadFileNamingTheSourceAndTheFieldAndKeepsWhatItHe
         {"{}", "animations.json: clips: missing"},
         {file(R"({"length": 1, "tracks": []})"), "animations.json: clips[2].name: missing"},
         {file(R"({"name": "", "length": 1, "tracks": []})"), "animations.json: clips[2].name: must not be empty"},
-        {file(R"({"name": "A", "length": -1, "tracks": []})"), "animations.json: clips[2].length: must not be negative"},
-        {file(R"({"name": "A", "length": "1", "tracks": []})"), "animations.json: clips[2].length: expected a number of seconds"},
+        {file(R"({"name": "A", "length": -1, "tracks": []})"),
+         "animations.json: clips[2].length: must not be negative"},
+        {file(R"({"name": "A", "length": "1", "tracks": []})"),
+         "animations.json: clips[2].length: expected a number of seconds"},
         {file(R"({"name": "A", "length": 1, "wrap": "pingpong", "tracks": []})"),
          "animations.json: clips[2].wrap: \"pingpong\" is not one of once, loop, clamp"},
         {file(R"({"name": "A", "length": 1})"), "animations.json: clips[2].tracks: missing"},
@@ -408,10 +408,12 @@ TEST(AnimationLibrary, RejectsABadFileNamingTheSourceAndTheFieldAndKeepsWhatItHe
          "localEulerAngles, localScale, color, active)"},
         {file(R"({"name": "A", "length": 1, "tracks": [{"property": "localScale", "keys": []}]})"),
          "animations.json: clips[2].tracks[0].keys: needs at least one key"},
-        {file(R"({"name": "A", "length": 4, "tracks": [{"property": "localScale", "keys": [[2, 1, 1, 1], [1, 1, 1, 1]]}]})"),
+        {file(
+             R"({"name": "A", "length": 4, "tracks": [{"property": "localScale", "keys": [[2, 1, 1, 1], [1, 1, 1, 1]]}]})"),
          "animations.json: clips[2].tracks[0].keys[1]: time 1 comes before the previous key's 2 (keys must be in time "
          "order)"},
-        {file(R"({"name": "A", "length": 4, "tracks": [{"property": "localPosition", "keys": [[0, 1, 1, 1], [1, 1, 1]]}]})"),
+        {file(
+             R"({"name": "A", "length": 4, "tracks": [{"property": "localPosition", "keys": [[0, 1, 1, 1], [1, 1, 1]]}]})"),
          "animations.json: clips[2].tracks[0].keys[1]: expected 4 numbers [time, x, y, z], got 3"},
         {file(R"({"name": "A", "length": 4, "tracks": [{"property": "color", "keys": [[0, 1, 1, 1]]}]})"),
          "animations.json: clips[2].tracks[0].keys[0]: expected 5 numbers [time, r, g, b, a], got 4"},
@@ -423,8 +425,10 @@ TEST(AnimationLibrary, RejectsABadFileNamingTheSourceAndTheFieldAndKeepsWhatItHe
          "animations.json: clips[2].tracks[0].keys[0]: time 1.5 is past the clip's length 1"},
         {file(R"({"name": "A", "length": 1, "tracks": [{"path": 3, "property": "active", "keys": [[0, 1]]}]})"),
          "animations.json: clips[2].tracks[0].path: expected a string"},
-        {file(R"({"name": "Idle", "length": 1, "tracks": []})"), "animations.json: clips[2].name: \"Idle\" appears twice"},
-        {file(R"({"name": "Death", "length": 1, "tracks": []})"), "animations.json: clips[2].name: \"Death\" is already loaded"},
+        {file(R"({"name": "Idle", "length": 1, "tracks": []})"),
+         "animations.json: clips[2].name: \"Idle\" appears twice"},
+        {file(R"({"name": "Death", "length": 1, "tracks": []})"),
+         "animations.json: clips[2].name: \"Death\" is already loaded"},
     };
     for (const Case& c : cases) {
         AnimationLibrary library;
@@ -504,15 +508,16 @@ TEST(AnimationSystems, ComponentsMayBeDestroyedInAnyOrder) {
 TEST(AnimationFrame, ClipsPathsAndCamerasAllocateNothingOnceWarm) {
     World world;
     AnimationLibrary library;
-    const AnimationClip& idle = library.Add(Clip(
-        "Idle", 1.0f, WrapMode::Loop,
-        {SlideX("model", 1.0f, 2.0f), Track("model", AnimatedProperty::LocalEulerAngles, {{0, glm::vec4(0)}, {1, glm::vec4(0, 0, 10, 0)}})}));
-    const AnimationClip& death = library.Add(Clip(
-        "Death_LeftWing", 0.4f, WrapMode::Once,
-        {Track("model/leftWing", AnimatedProperty::Active, {{0, glm::vec4(1, 0, 0, 0)}, {0.1f, glm::vec4(0)}}),
-         Track("model", AnimatedProperty::LocalEulerAngles, {{0, glm::vec4(0)}, {0.4f, glm::vec4(0, 0, 180, 0)}}),
-         Track("hp", AnimatedProperty::Color, {{0, glm::vec4(1)}, {0.4f, glm::vec4(1, 0, 0, 0)}}),
-         Track("missing", AnimatedProperty::LocalScale, {{0, glm::vec4(1)}})}));
+    const AnimationClip& idle =
+        library.Add(Clip("Idle", 1.0f, WrapMode::Loop,
+                         {SlideX("model", 1.0f, 2.0f), Track("model", AnimatedProperty::LocalEulerAngles,
+                                                             {{0, glm::vec4(0)}, {1, glm::vec4(0, 0, 10, 0)}})}));
+    const AnimationClip& death = library.Add(
+        Clip("Death_LeftWing", 0.4f, WrapMode::Once,
+             {Track("model/leftWing", AnimatedProperty::Active, {{0, glm::vec4(1, 0, 0, 0)}, {0.1f, glm::vec4(0)}}),
+              Track("model", AnimatedProperty::LocalEulerAngles, {{0, glm::vec4(0)}, {0.4f, glm::vec4(0, 0, 180, 0)}}),
+              Track("hp", AnimatedProperty::Color, {{0, glm::vec4(1)}, {0.4f, glm::vec4(1, 0, 0, 0)}}),
+              Track("missing", AnimatedProperty::LocalScale, {{0, glm::vec4(1)}})}));
 
     Node& spawnPoint = world.Root().CreateChild("spawnPoint");
     PathAnimation& route = spawnPoint.AddComponent<PathAnimation>();

@@ -14,14 +14,22 @@ TEST(Device, ReadsLanguagesGivenAsNamesLocalesOrCodes) {
         std::optional<SystemLanguage> language;
     };
     const Case cases[] = {
-        {"Spanish", SystemLanguage::Spanish},         {"es_ES.UTF-8", SystemLanguage::Spanish},
-        {"es", SystemLanguage::Spanish},              {"pt-BR", SystemLanguage::Portuguese},
-        {"po", SystemLanguage::Portuguese},           {"zh_CN.UTF-8", SystemLanguage::Chinese},
-        {"zh-Hans", SystemLanguage::Chinese},         {"zh_TW", SystemLanguage::ChineseTraditional},
-        {"zh-Hant-HK", SystemLanguage::ChineseTraditional}, {"ja_JP", SystemLanguage::Japanese},
-        {"de_DE@euro", SystemLanguage::German},       {"ChineseSimplified", SystemLanguage::ChineseSimplified},
-        {"xx", SystemLanguage::Unknown},              {"C", std::nullopt},
-        {"", std::nullopt},                           {"Klingon", std::nullopt},
+        {"Spanish", SystemLanguage::Spanish},
+        {"es_ES.UTF-8", SystemLanguage::Spanish},
+        {"es", SystemLanguage::Spanish},
+        {"pt-BR", SystemLanguage::Portuguese},
+        {"po", SystemLanguage::Portuguese},
+        {"zh_CN.UTF-8", SystemLanguage::Chinese},
+        {"zh-Hans", SystemLanguage::Chinese},
+        {"zh_TW", SystemLanguage::ChineseTraditional},
+        {"zh-Hant-HK", SystemLanguage::ChineseTraditional},
+        {"ja_JP", SystemLanguage::Japanese},
+        {"de_DE@euro", SystemLanguage::German},
+        {"ChineseSimplified", SystemLanguage::ChineseSimplified},
+        {"xx", SystemLanguage::Unknown},
+        {"C", std::nullopt},
+        {"", std::nullopt},
+        {"Klingon", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseSystemLanguage(c.text), c.language) << c.text;
 }

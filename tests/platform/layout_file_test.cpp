@@ -54,7 +54,9 @@ protected:
             return std::nullopt;
         };
         context.animations = &clips;
-        context.localize = [this](Label& label, const std::string& key) { localized.emplace_back(label.node().name, key); };
+        context.localize = [this](Label& label, const std::string& key) {
+            localized.emplace_back(label.node().name, key);
+        };
     }
 
     bool Parse(const std::string& text, LoadedLayout& out, std::string& error) {
@@ -81,7 +83,8 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
          "Interface/test.json: menu/playerBtn: unknown widget kind \"imgae\""},
         {"an unknown property", R"({"nodes": [{"name": "menu", "image": {"colour": "primary"}}]})",
          "Interface/test.json: menu.image.colour: unknown property"},
-        {"a colour not in the palette", R"({"nodes": [{"name": "menu", "children": [{"name": "shopBtn", "image": {"color": "primry"}}]}]})",
+        {"a colour not in the palette",
+         R"({"nodes": [{"name": "menu", "children": [{"name": "shopBtn", "image": {"color": "primry"}}]}]})",
          "Interface/test.json: menu/shopBtn.image.color: no colour \"primry\" in the palette"},
         {"a malformed colour", R"({"nodes": [{"name": "menu", "label": {"color": "#12345"}}]})",
          "Interface/test.json: menu.label.color: \"#12345\" is not a colour: \"#RRGGBB\" or \"#RRGGBBAA\""},
@@ -89,17 +92,21 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
          "Interface/test.json: menu.rect.anchor: each must be from 0 to 1"},
         {"a size that is not two numbers", R"({"nodes": [{"name": "menu", "rect": {"size": [100]}}]})",
          "Interface/test.json: menu.rect.size: expected 2 numbers"},
-        {"a stretch with a position", R"({"nodes": [{"name": "menu", "rect": {"stretch": [0, 0, 0, 0], "position": [1, 1]}}]})",
+        {"a stretch with a position",
+         R"({"nodes": [{"name": "menu", "rect": {"stretch": [0, 0, 0, 0], "position": [1, 1]}}]})",
          "Interface/test.json: menu.rect.position: \"stretch\" places the node: give one or the other"},
-        {"a font size of 0", R"({"nodes": [{"name": "menu", "children": [{"name": "title", "label": {"fontSize": 0}}]}]})",
+        {"a font size of 0",
+         R"({"nodes": [{"name": "menu", "children": [{"name": "title", "label": {"fontSize": 0}}]}]})",
          "Interface/test.json: menu/title.label.fontSize: must be from 1 to 1000"},
-        {"a wrong type", R"({"nodes": [{"name": "menu", "active": "no"}]})", "Interface/test.json: menu.active: expected true or false"},
+        {"a wrong type", R"({"nodes": [{"name": "menu", "active": "no"}]})",
+         "Interface/test.json: menu.active: expected true or false"},
         {"an unknown alignment", R"({"nodes": [{"name": "menu", "label": {"align": "middle"}}]})",
          "Interface/test.json: menu.label.align: must be one of left, center, right"},
         {"a duplicate name",
          R"({"nodes": [{"name": "menu", "children": [{"name": "shopBtn"}, {"name": "mapBtn"}, {"name": "shopBtn"}]}]})",
          "Interface/test.json: menu/shopBtn: duplicate name: a sibling has it too"},
-        {"a duplicate key", R"({"nodes": [{"name": "menu", "children": [{"name": "shopBtn", "image": {}, "image": {}}]}]})",
+        {"a duplicate key",
+         R"({"nodes": [{"name": "menu", "children": [{"name": "shopBtn", "image": {}, "image": {}}]}]})",
          "Interface/test.json: menu/shopBtn: \"image\" is given twice"},
         {"a duplicate key in a rect", R"({"nodes": [{"name": "menu", "rect": {"size": [1, 1], "size": [2, 2]}}]})",
          "Interface/test.json: menu.rect: \"size\" is given twice"},
@@ -114,11 +121,13 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
         {"a fill origin its method lacks",
          R"({"nodes": [{"name": "ring", "image": {"type": "filled", "fill": {"method": "vertical", "origin": 2}}}]})",
          "Interface/test.json: ring.image.fill.origin: must be from 0 to 1"},
-        {"a reference to no node", R"({"nodes": [{"name": "menu", "children": [{"name": "lb", "toggle": {"graphic": "mark"}}]}]})",
+        {"a reference to no node",
+         R"({"nodes": [{"name": "menu", "children": [{"name": "lb", "toggle": {"graphic": "mark"}}]}]})",
          "Interface/test.json: menu/lb.toggle.graphic: no node \"mark\" from here"},
         {"a reference out of the file", R"({"nodes": [{"name": "menu", "toggle": {"graphic": "../../Canvas"}}]})",
          "Interface/test.json: menu.toggle.graphic: no node \"../../Canvas\" from here"},
-        {"a reference to the wrong kind", R"({"nodes": [{"name": "lb", "toggle": {"graphic": "mark"}, "children": [{"name": "mark"}]}]})",
+        {"a reference to the wrong kind",
+         R"({"nodes": [{"name": "lb", "toggle": {"graphic": "mark"}, "children": [{"name": "mark"}]}]})",
          "Interface/test.json: lb.toggle.graphic: \"mark\" is not a graphic (an image or a label)"},
         {"a listener that is no operation", R"({"nodes": [{"name": "gameBtn", "button": {"onClick": "Play"}}]})",
          "Interface/test.json: gameBtn.button.onClick: \"Play\" is not an operation's name (Component.Operation)"},
@@ -132,7 +141,8 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
         {"a slider whose max is below its min", R"({"nodes": [{"name": "bar", "slider": {"min": 5, "max": 1}}]})",
          "Interface/test.json: bar.slider.max: must not be below \"min\""},
         {"children nested too deep", R"({"nodes": [)" + deep + "]}",
-         "Interface/test.json: n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n.children: nested deeper than 32 "
+         "Interface/test.json: n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n/n.children: nested deeper "
+         "than 32 "
          "levels"},
     };
     for (const auto& c : cases) {
@@ -352,7 +362,8 @@ TEST_F(LayoutFile, AGoodLayoutBecomesItsNodesWithTheirRectanglesKindsPropertiesA
     LoadedLayout again;
     ASSERT_TRUE(LoadLayout("Interface/menu.json", second, context, again, error)) << error;
     world.RunFrame(1.0f / 60.0f);
-    for (const char* path : {"menu/moneyPanel", "menu/shopBtn/label", "menu/myHpImage/fillArea/fill", "menu/languages/en"}) {
+    for (const char* path :
+         {"menu/moneyPanel", "menu/shopBtn/label", "menu/myHpImage/fillArea/fill", "menu/languages/en"}) {
         const auto first = layout.Find(path)->GetComponent<RectTransform>()->WorldCorners();
         const auto reloaded = again.Find(path)->GetComponent<RectTransform>()->WorldCorners();
         for (int corner = 0; corner < 4; ++corner) EXPECT_EQ(first[corner], reloaded[corner]) << path;
@@ -383,11 +394,14 @@ TEST_F(LayoutFile, APictureByPathIsCheckedAsContent) {
     context.pictures = &pictures;
     LoadedLayout layout;
     std::string error;
-    EXPECT_FALSE(Parse(R"({"nodes": [{"name": "avatar", "image": {"picturePath": "Pictures/none.png"}}]})", layout, error));
+    EXPECT_FALSE(
+        Parse(R"({"nodes": [{"name": "avatar", "image": {"picturePath": "Pictures/none.png"}}]})", layout, error));
     EXPECT_EQ(error.rfind("Interface/test.json: avatar.image.picturePath: ", 0), 0u) << error;
     EXPECT_NE(error.find("Pictures/none.png"), std::string::npos) << error;
     root.Write("Pictures/dot.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x03\x08\x06\0\0\0", 29));
-    ASSERT_TRUE(Parse(R"({"nodes": [{"name": "avatar", "image": {"picturePath": "Pictures/dot.png"}}]})", layout, error)) << error;
+    ASSERT_TRUE(
+        Parse(R"({"nodes": [{"name": "avatar", "image": {"picturePath": "Pictures/dot.png"}}]})", layout, error))
+        << error;
     const Image* image = layout.Find("avatar")->GetComponent<Image>();
     ASSERT_NE(image->sprite, nullptr);
     EXPECT_EQ(image->sprite->widthPx, 2);
@@ -427,8 +441,21 @@ TEST_F(LayoutFile, MangledFilesNeverCrashAndEitherLoadOrNameTheFile) {
     // Values of the right syntax in the wrong places: members given other
     // values (of other types, out of range, paths that lead nowhere) or
     // dropped.
-    const Json values[] = {nullptr, -1, 1e9, 0.5, "", "x", "#FF", true, Json::array(), Json::object(), Json::array({1, 2}),
-                           "..", "../..", "A.B", Json::array({"A.B", 3})};
+    const Json values[] = {nullptr,
+                           -1,
+                           1e9,
+                           0.5,
+                           "",
+                           "x",
+                           "#FF",
+                           true,
+                           Json::array(),
+                           Json::object(),
+                           Json::array({1, 2}),
+                           "..",
+                           "../..",
+                           "A.B",
+                           Json::array({"A.B", 3})};
     const Json flat = Json::parse(good).flatten();
     std::vector<std::string> leaves;
     for (const auto& [pointer, value] : flat.items()) leaves.push_back(pointer);
@@ -441,8 +468,7 @@ TEST_F(LayoutFile, MangledFilesNeverCrashAndEitherLoadOrNameTheFile) {
             if (!doc.contains(at) || at.empty()) continue;
             if (random.Range(0, 3) == 0 && doc[at.parent_pointer()].is_object())
                 doc[at.parent_pointer()].erase(at.back());
-            else
-                doc[at] = values[random.Range(0, static_cast<int>(std::size(values)))];
+            else doc[at] = values[random.Range(0, static_cast<int>(std::size(values)))];
         }
         Node& parent = canvas->CreateChild("value" + std::to_string(round));
         parent.AddComponent<RectTransform>();
@@ -469,7 +495,8 @@ public:
         ExposeFunction<void, std::string, bool>(*this, "Counter.Switch", [this](std::string what, bool on) {
             calls.push_back("Switch " + what + (on ? " on" : " off"));
         });
-        ExposeFunction<void, float>(*this, "Counter.Volume", [this](float v) { calls.push_back("Volume " + std::to_string(v)); });
+        ExposeFunction<void, float>(*this, "Counter.Volume",
+                                    [this](float v) { calls.push_back("Volume " + std::to_string(v)); });
         ExposeFunction<void>(*this, "Counter.Down", [this] { calls.push_back("Down"); });
         ExposeFunction<void>(*this, "Counter.Up", [this] { calls.push_back("Up"); });
     }
@@ -508,7 +535,8 @@ TEST_F(LayoutFile, AListenerNamedByAnOperationRunsThatOperationWhenItsControlIsU
     layout.Find("volume")->GetComponent<Slider>()->SetValue(0.5f);
     ASSERT_TRUE(Press(*layout.Find("fireBtn"), tapError)) << tapError;
     ASSERT_TRUE(Release(*layout.Find("fireBtn"), tapError)) << tapError;
-    EXPECT_EQ(counter.calls, (std::vector<std::string>{"Switch music on", "Switch music off", "Volume 0.500000", "Down", "Up"}));
+    EXPECT_EQ(counter.calls,
+              (std::vector<std::string>{"Switch music on", "Switch music off", "Volume 0.500000", "Down", "Up"}));
 
     // Arguments that do not fit the operation: nothing runs, the file and
     // the control are named in the log, the game goes on.
@@ -516,7 +544,8 @@ TEST_F(LayoutFile, AListenerNamedByAnOperationRunsThatOperationWhenItsControlIsU
     LogCapture log;
     ASSERT_TRUE(Tap(*layout.Find("brokenBtn"), tapError)) << tapError;
     EXPECT_TRUE(counter.calls.empty());
-    EXPECT_TRUE(log.ContainsPart("Interface/test.json: brokenBtn.button.onClick: Counter.Add: argument 1 does not fit"));
+    EXPECT_TRUE(
+        log.ContainsPart("Interface/test.json: brokenBtn.button.onClick: Counter.Add: argument 1 does not fit"));
 }
 
 TEST(LayoutListeners, SplitIntoWordsWithQuotedOnesHoldingSpaces) {

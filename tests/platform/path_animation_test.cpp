@@ -47,7 +47,8 @@ TEST(CatmullRomPath, EqualTimeStepsCoverEqualDistances) {
             // than a straight.
             float covered = 0.0f;
             for (int k = 0; k < 20; ++k)
-                covered += glm::length(path.PointAt((i + (k + 1) / 20.0f) / kSteps) - path.PointAt((i + k / 20.0f) / kSteps));
+                covered +=
+                    glm::length(path.PointAt((i + (k + 1) / 20.0f) / kSteps) - path.PointAt((i + k / 20.0f) / kSteps));
             steps.push_back(covered);
             sum += covered;
         }
@@ -76,7 +77,8 @@ TEST(CatmullRomPath, TooFewOrRepeatedWaypointsNeverFail) {
     CatmullRomPath same({glm::vec3(1), glm::vec3(1), glm::vec3(1)}, false);
     EXPECT_EQ(same.Length(), 0.0f);
     EXPECT_EQ(same.PointAt(0.5f), glm::vec3(1));
-    CatmullRomPath doubled({glm::vec3(0), glm::vec3(0), glm::vec3(10, 0, 0), glm::vec3(0)}, true, 0);  // resolution 0 counts as 1
+    CatmullRomPath doubled({glm::vec3(0), glm::vec3(0), glm::vec3(10, 0, 0), glm::vec3(0)}, true,
+                           0);  // resolution 0 counts as 1
     EXPECT_EQ(doubled.Waypoints().size(), 2u) << "a repeat and the closing copy of the first point count once";
     EXPECT_NEAR(doubled.PointAt(0.5f).x, 10.0f, 1e-3f);
     EXPECT_GT(doubled.DirectionAt(0.01f).x, 0.9f);
@@ -256,7 +258,8 @@ TEST(PathTween, MovesANodeFromWhereItStandsThroughThePointsOnce) {
     for (int frame = 2; frame < 120; ++frame) {  // 2 s of frames, the last one still to come
         world.RunFrame(kStep);
         nearestToMiddle = std::min(nearestToMiddle, glm::length(aircraft.Position() - glm::vec3(10, 0, 10)));
-        EXPECT_GT(glm::dot(aircraft.Forward(), glm::normalize(aircraft.Position() - last)), 0.99f) << "facing along the path";
+        EXPECT_GT(glm::dot(aircraft.Forward(), glm::normalize(aircraft.Position() - last)), 0.99f)
+            << "facing along the path";
         last = aircraft.Position();
     }
     EXPECT_LT(nearestToMiddle, 0.2f) << "through the middle point";

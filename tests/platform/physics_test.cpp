@@ -24,7 +24,6 @@
 // counting is switched on only around the frames a test measures. Bullet
 // allocates through its own hook, which is routed here too.
 
-
 namespace sky {
 namespace {
 
@@ -155,7 +154,8 @@ TEST(Colliders, LeaveTheSimulationWhileTheirPooledObjectIsInThePool) {
     Node& container = s.root().CreateChild("targets");
     s.world.LoadScene();
     s.world.pools().Register(
-        3, container, [] {
+        3, container,
+        [] {
             auto node = std::make_unique<Node>("target");
             node->AddComponent<BoxCollider>().size = glm::vec3(1.0f);
             return node;
@@ -216,7 +216,7 @@ TEST(Colliders, FollowTheirNodesWorldPoseAndScaleAtEveryStep) {
         {"sphere scaled by its largest axis",
          [](Node& parent) {
              Node& part = parent.CreateChild("ball");
-             part.localScale = glm::vec3(1, 1.5f, 1);  // world scale (2, 3, 2)
+             part.localScale = glm::vec3(1, 1.5f, 1);            // world scale (2, 3, 2)
              part.AddComponent<SphereCollider>().radius = 0.5f;  // world radius 1.5 at (0, 3, 0)
          },
          glm::vec3(10, 3, 0), glm::vec3(-1, 0, 0), 8.5f, glm::vec3(1, 0, 0)},
@@ -224,7 +224,7 @@ TEST(Colliders, FollowTheirNodesWorldPoseAndScaleAtEveryStep) {
          [](Node& parent) {
              Node& part = parent.CreateChild("capsule");
              auto& capsule = part.AddComponent<CapsuleCollider>();
-             capsule.direction = 0;  // world Z
+             capsule.direction = 0;   // world Z
              capsule.radius = 0.25f;  // world 0.5
              capsule.height = 2.0f;   // world 4: tips at z = -2 and 2
          },
@@ -298,7 +298,8 @@ TEST(Rigidbody, AWingPieceCarriesADisabledBodyUntilItBreaksOffAndComesBackAtRest
     RaycastHit hit;
     auto wingUnderRay = [&] {
         glm::vec3 above = aircraft.Position() + glm::vec3(3, 10, 0);
-        return s.physics.Raycast(above, glm::vec3(0, -1, 0), 20.0f, hit) && hit.collider == wing.GetComponent<BoxCollider>();
+        return s.physics.Raycast(above, glm::vec3(0, -1, 0), 20.0f, hit) &&
+               hit.collider == wing.GetComponent<BoxCollider>();
     };
     s.world.Frames(30);
     EXPECT_TRUE(wingUnderRay()) << "a collider without an enabled body follows the flying aircraft";
@@ -616,7 +617,7 @@ TEST(Rigidbody, FallsUnderGravityFromRestAndFloatsWithoutIt) {
 TEST(Rigidbody, ARelativeTorqueImpulseSpinsItAboutItsOwnAxis) {
     Scene s;
     Node& piece = MakeBall(s.root(), "piece", glm::vec3(0.0f), 0.5f);  // inertia 0.4 m r^2 = 0.1
-    piece.SetLocalEulerAngles(glm::vec3(0, 90, 0));                   // its X is world -Z
+    piece.SetLocalEulerAngles(glm::vec3(0, 90, 0));                    // its X is world -Z
     auto* body = piece.GetComponent<Rigidbody>();
     body->useGravity = false;
     body->angularDrag = 0.0f;
@@ -765,7 +766,8 @@ struct Battle {
             MakeBox(plane, "leftWing", glm::vec3(-3, 0, 0), glm::vec3(5, 0.2f, 1.5f), kEnemy).AddComponent<PartHits>();
             MakeBox(plane, "rightWing", glm::vec3(3, 0, 0), glm::vec3(5, 0.2f, 1.5f), kEnemy).AddComponent<PartHits>();
             MakeBox(plane, "tail", glm::vec3(0, 0.5f, -3), glm::vec3(2, 1, 0.5f), kEnemy).AddComponent<PartHits>();
-            MakeBox(plane, "cockpit", glm::vec3(0, 0.6f, 1.5f), glm::vec3(0.8f, 0.5f, 1), kEnemy).AddComponent<PartHits>();
+            MakeBox(plane, "cockpit", glm::vec3(0, 0.6f, 1.5f), glm::vec3(0.8f, 0.5f, 1), kEnemy)
+                .AddComponent<PartHits>();
             aircraft.push_back(&plane);
         }
         wing = aircraft[0]->Find("leftWing");
@@ -789,7 +791,8 @@ struct Battle {
             80);
         // Every pooled shell wakes once before the battle starts.
         std::vector<Node*> taken;
-        while (world.pools().InUse(kShellPool) < world.pools().Size(kShellPool)) taken.push_back(world.pools().Take(kShellPool));
+        while (world.pools().InUse(kShellPool) < world.pools().Size(kShellPool))
+            taken.push_back(world.pools().Take(kShellPool));
         for (Node* shell : taken) world.pools().Return(kShellPool, *shell);
     }
 

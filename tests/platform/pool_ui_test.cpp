@@ -31,14 +31,15 @@ struct PoolFixture {
     PoolFixture() {
         container = &world.Root().CreateChild("pool");
         world.LoadScene();
-        world.pools().Register(7, *container,
-                               [this] {
-                                   ++built;
-                                   auto node = std::make_unique<Node>("item");
-                                   node->AddComponent<Counter>();
-                                   return node;
-                               },
-                               2);
+        world.pools().Register(
+            7, *container,
+            [this] {
+                ++built;
+                auto node = std::make_unique<Node>("item");
+                node->AddComponent<Counter>();
+                return node;
+            },
+            2);
     }
 };
 

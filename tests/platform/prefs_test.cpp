@@ -80,12 +80,14 @@ struct ValueTable {
 ValueTable AwkwardValues() {
     ValueTable values;
     std::string large;
-    for (int i = 0; large.size() < 60 * 1024; ++i) large += "{\"line\":" + std::to_string(i) + ",\"text\":\"Полёт 飛行 ✈\\n\"}\n";
+    for (int i = 0; large.size() < 60 * 1024; ++i)
+        large += "{\"line\":" + std::to_string(i) + ",\"text\":\"Полёт 飛行 ✈\\n\"}\n";
     values.strings = {
         {"empty", ""},
         {"gameData", R"({"money":100,"gold":10,"myBoxes":[0,1,2],"name":"Ас \"Сокол\""})"},
         {"quotes and escapes", "\"\\\"\\\\u0041\\n\" '\n\r\t\b\f"},
-        {"every language", "Загрузка · 読み込み中 · 加载中 · Carregando · ¡Cargando! · 🛩️🎯"},
+        {"every language",
+         "Загрузка · 読み込み中 · 加载中 · Carregando · ¡Cargando! · 🛩️🎯"},
         {"control characters", "\x01\x02\x1f\x7f end"},
         {"every byte but NUL", AllBytesButNul()},
         {"cut sequence", "ok \xE2\x9C"},
@@ -97,9 +99,13 @@ ValueTable AwkwardValues() {
         {"ключ \"с кавычками\"\n", "an awkward key"},
     };
     std::mt19937 rng(20240611);
-    for (int i = 0; i < 300; ++i) values.strings.emplace_back("random " + std::to_string(i), AwkwardText(rng, i % 2 == 1));
-    values.ints = {{"conn", 0}, {"RateUs", 2}, {"negative", -1},
-                   {"lowest", std::numeric_limits<int>::min()}, {"highest", std::numeric_limits<int>::max()}};
+    for (int i = 0; i < 300; ++i)
+        values.strings.emplace_back("random " + std::to_string(i), AwkwardText(rng, i % 2 == 1));
+    values.ints = {{"conn", 0},
+                   {"RateUs", 2},
+                   {"negative", -1},
+                   {"lowest", std::numeric_limits<int>::min()},
+                   {"highest", std::numeric_limits<int>::max()}};
     values.floats = {{"zero", 0.0f},
                      {"negative zero", -0.0f},
                      {"a tenth", 0.1f},
@@ -283,8 +289,8 @@ bool HasErrorNaming(const LogCapture& capture, const std::vector<std::filesystem
 TEST(PrefsStore, KeepsAnUnreadableFileAsideUnchangedAndStartsEmpty) {
     const std::string valid = ValidStoreText();
     const std::string binary("\x00\xFF\xFEgarbage\x80\x01{", 13);
-    const std::string deep = R"({"format":1,"values":{"conn":{"int":)" + std::string(100000, '[') +
-                             std::string(100000, ']') + "}}}";
+    const std::string deep =
+        R"({"format":1,"values":{"conn":{"int":)" + std::string(100000, '[') + std::string(100000, ']') + "}}}";
     // Valid, but one byte beyond what a load reads.
     const std::string oversized = valid + std::string(PrefsFileSystem::kReadLimitBytes + 1 - valid.size(), ' ');
     const struct {
@@ -403,7 +409,7 @@ const char* FaultName(Fault fault) {
 class FaultyFileSystem : public DiskPrefsFileSystem {
 public:
     Fault fault = Fault::None;
-    bool failRenamesAside = false;  // renames to "*.unreadable-<n>"
+    bool failRenamesAside = false;       // renames to "*.unreadable-<n>"
     std::optional<std::errc> readFault;  // reading the store file fails with this
 
     std::optional<std::string> ReadFile(const std::filesystem::path& file, std::error_code& ec) override {
@@ -490,10 +496,8 @@ TEST(PrefsStore, KeepsTheOldFileAndTheChangesWhenAnyCommitStepFails) {
                 EXPECT_FALSE(store.Commit());
                 EXPECT_TRUE(HasErrorNaming(capture, {file}));
             }
-            if (hadFile)
-                EXPECT_TRUE(ReadFile(file) == oldBytes) << "the old file is byte-identical";
-            else
-                EXPECT_FALSE(std::filesystem::exists(file));
+            if (hadFile) EXPECT_TRUE(ReadFile(file) == oldBytes) << "the old file is byte-identical";
+            else EXPECT_FALSE(std::filesystem::exists(file));
             EXPECT_FALSE(std::filesystem::exists(store.TemporaryFile()));
             EXPECT_TRUE(store.HasUncommittedChanges());
             EXPECT_EQ(store.GetInt("conn"), 2);

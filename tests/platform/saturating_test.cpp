@@ -18,8 +18,8 @@ TEST(Saturating, AdditionsStopAtTheTypesLimits) {
         int a, b, sum;
     };
     const Case cases[] = {
-        {2, 3, 5},          {kMax, 1, kMax},     {kMax, kMax, kMax}, {kMax - 10, 10, kMax},
-        {kMin, -1, kMin},   {kMin, kMin, kMin},  {kMax, kMin, -1},   {-5, 3, -2},
+        {2, 3, 5},        {kMax, 1, kMax},    {kMax, kMax, kMax}, {kMax - 10, 10, kMax},
+        {kMin, -1, kMin}, {kMin, kMin, kMin}, {kMax, kMin, -1},   {-5, 3, -2},
     };
     for (const Case& c : cases) EXPECT_EQ(SaturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
     EXPECT_EQ(SaturatingAdd<std::int64_t>(std::numeric_limits<std::int64_t>::max(), 1),

@@ -58,7 +58,8 @@ TEST(SceneLifecycle, LoadWakesInSceneOrderAndStartsOnTheFirstFrame) {
                               "c.OnEnable"}));
     j.lines.clear();
     world.RunFrame(0.1f);
-    EXPECT_EQ(j.lines, (Lines{"a1.Start", "a2.Start", "b.Start", "c.Start", "a1.Update", "a2.Update", "b.Update", "c.Update"}));
+    EXPECT_EQ(j.lines,
+              (Lines{"a1.Start", "a2.Start", "b.Start", "c.Start", "a1.Update", "a2.Update", "b.Update", "c.Update"}));
 }
 
 TEST(SceneLifecycle, InactiveNodesWakeWhenFirstActivatedAndStartOnTheNextFrame) {

@@ -69,8 +69,9 @@ TEST(Sequence, NextFrameResumesOncePerFrameAndNeverTheSameFrame) {
     long long frame = f.world.time().FrameCount();
     f.host->StartSequence(f.host->Frames(3));
     f.world.Frames(2);
-    EXPECT_EQ(f.host->log, (std::vector<std::string>{"frame " + std::to_string(frame), "frame " + std::to_string(frame + 1),
-                                                      "frame " + std::to_string(frame + 2)}));
+    EXPECT_EQ(f.host->log,
+              (std::vector<std::string>{"frame " + std::to_string(frame), "frame " + std::to_string(frame + 1),
+                                        "frame " + std::to_string(frame + 2)}));
     EXPECT_EQ(f.host->RunningSequenceCount(), 1);
     f.world.RunFrame(kStep);
     EXPECT_EQ(f.host->RunningSequenceCount(), 0);

@@ -75,8 +75,9 @@ TEST(Tween, CompleteJumpsToTheEndAndRunsBothCallbacksKillRunsNone) {
     a.Complete();  // a finished tween ignores it
     EXPECT_EQ(calls.size(), 2u);
 
-    Tween b = Tweens::To([&] { return value; }, [&](float v) { value = v; }, 9.0f, 1.0f)
-                  .OnComplete([&] { calls.push_back("b"); });
+    Tween b = Tweens::To([&] { return value; }, [&](float v) { value = v; }, 9.0f, 1.0f).OnComplete([&] {
+        calls.push_back("b");
+    });
     f.world.Advance(0.5);
     b.Kill();
     float stopped = value;

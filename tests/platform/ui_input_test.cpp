@@ -110,16 +110,14 @@ TEST_F(PointerTest, TheTopmostTargetIsHitMasksAndGroupsAndHiddenNodesAreSeenThro
         glm::vec2 point;
         Node* expected;
     } cases[] = {
-        {{500, 500}, &front},   // later in the tree is in front
-        {{350, 500}, &back},    // outside the front box
-        {{1220, 500}, &clipped},
-        {{1400, 500}, nullptr},  // the part of `clipped` outside its mask
-        {{500, 800}, nullptr},   // a group that lets hits through
-        {{800, 800}, nullptr},   // not a raycast target
+        {{500, 500}, &front},                             // later in the tree is in front
+        {{350, 500}, &back},                              // outside the front box
+        {{1220, 500}, &clipped}, {{1400, 500}, nullptr},  // the part of `clipped` outside its mask
+        {{500, 800}, nullptr},                            // a group that lets hits through
+        {{800, 800}, nullptr},                            // not a raycast target
         {{1900, 50}, nullptr},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(events->Raycast(c.point), c.expected) << c.point.x << "," << c.point.y;
+    for (const Case& c : cases) EXPECT_EQ(events->Raycast(c.point), c.expected) << c.point.x << "," << c.point.y;
 
     front.SetActive(false);
     EXPECT_EQ(events->Raycast({500, 500}), &back);
@@ -210,8 +208,8 @@ TEST_F(PointerTest, ADragStartsPastTheThresholdAndTheZoneGetsTheDropBeforeTheDra
     Move({1400, 500});  // over the zone, the item under the pointer lets hits through
     Up({1400, 500});
     // The pointer leaves the item before its drag moves it along.
-    std::vector<std::string> expected = {"item:enter", "item:exit", "item:begin", "item:drag", "zone:enter",
-                                         "item:drag", "zone:drop item", "item:end"};
+    std::vector<std::string> expected = {"item:enter", "item:exit", "item:begin",     "item:drag",
+                                         "zone:enter", "item:drag", "zone:drop item", "item:end"};
     EXPECT_EQ(log, expected);
     EXPECT_NEAR(item.Position().x, 1400.0f, 1e-3f);
 
@@ -221,7 +219,9 @@ TEST_F(PointerTest, ADragStartsPastTheThresholdAndTheZoneGetsTheDropBeforeTheDra
     Move({1000, 900});
     Up({1000, 900});
     EXPECT_EQ(std::count(log.begin(), log.end(), "item:end"), 1);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.find("drop") != std::string::npos; }), 0);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.find("drop") != std::string::npos; }),
+        0);
     EXPECT_EQ(std::count(log.begin(), log.end(), "item:click"), 0);
 }
 

@@ -20,11 +20,25 @@ TEST(NumberFormat, GivesTheInterfaceTextOfEachPattern) {
         const char* text;
     };
     const Case cases[] = {
-        {999, "0", "999"},         {999.4, "0", "999"},         {2.5, "0", "3"},           {-2.5, "0", "-3"},
-        {-0.4, "0", "0"},          {0.05, "0.0", "0.1"},        {4.0, "0.0", "4.0"},       {10, "0.00", "10.00"},
-        {1.005, "0.00", "1.01"},   {1.5, "0.##", "1.5"},        {2, "0.##", "2"},          {1.234, "0.##", "1.23"},
-        {999.999, "0.##", "1000"}, {2.147483647, "0.##", "2.15"}, {5, "0,0", "05"},        {12345, "0,0", "12,345"},
-        {1234567.8, "0,0", "1,234,568"}, {0, "0.00", "0.00"},   {123.456, "0.0", "123.5"},
+        {999, "0", "999"},
+        {999.4, "0", "999"},
+        {2.5, "0", "3"},
+        {-2.5, "0", "-3"},
+        {-0.4, "0", "0"},
+        {0.05, "0.0", "0.1"},
+        {4.0, "0.0", "4.0"},
+        {10, "0.00", "10.00"},
+        {1.005, "0.00", "1.01"},
+        {1.5, "0.##", "1.5"},
+        {2, "0.##", "2"},
+        {1.234, "0.##", "1.23"},
+        {999.999, "0.##", "1000"},
+        {2.147483647, "0.##", "2.15"},
+        {5, "0,0", "05"},
+        {12345, "0,0", "12,345"},
+        {1234567.8, "0,0", "1,234,568"},
+        {0, "0.00", "0.00"},
+        {123.456, "0.0", "123.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.pattern), c.text) << c.value << " " << c.pattern;
 }
@@ -49,7 +63,8 @@ TEST(Random, IntegerRangesExcludeTheirEndAndGiveTheStartWhenEmpty) {
     EXPECT_EQ(random.Range(100, 100), 100);
     EXPECT_EQ(random.Range(5, -5), 5);
     // The widest range does not overflow (the sanitizer build checks it).
-    EXPECT_LT(random.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+    EXPECT_LT(random.Range(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()),
+              std::numeric_limits<int>::max());
 }
 
 TEST(Random, RealRangesIncludeBothEndsAndFollowTheSeed) {
@@ -115,13 +130,15 @@ struct Outer {
 };
 
 TEST(JsonRecord, WritesFieldsInDeclarationOrderWithShortFloats) {
-    EXPECT_EQ(ToJsonText(Outer{}), R"({"f":1.2,"flag":true,"kind":1,"values":[1,2],"inner":[{"a":1,"b":"x"}],"last":7})");
+    EXPECT_EQ(ToJsonText(Outer{}),
+              R"({"f":1.2,"flag":true,"kind":1,"values":[1,2],"inner":[{"a":1,"b":"x"}],"last":7})");
 }
 
 TEST(JsonRecord, ReadsWhatIsThereAndRefusesWrongTypes) {
     Outer out;
     std::string error;
-    ASSERT_TRUE(ParseRecord(R"({"last": 9, "extra": [1], "f": 0.25, "values": [], "inner": [{"b": "y"}]})", out, error)) << error;
+    ASSERT_TRUE(ParseRecord(R"({"last": 9, "extra": [1], "f": 0.25, "values": [], "inner": [{"b": "y"}]})", out, error))
+        << error;
     EXPECT_EQ(out.last, 9);
     EXPECT_EQ(out.f, 0.25f);
     EXPECT_TRUE(out.flag) << "a missing member keeps its new-record value";
@@ -172,7 +189,8 @@ TEST(JsonRecord, ReadsNoTextBeyondItsSizeAndNestingLimits) {
         {"100,000 levels deep in an ignored member", nested(100000), false, "nested deeper than 32 levels"},
         {"one level beyond the limit", nested(33), false, "nested deeper than 32 levels"},
         {"exactly at the limit", nested(32), true, ""},
-        {"deep, with no closing brackets", "{\"extra\": " + std::string(50000, '['), false, "nested deeper than 32 levels"},
+        {"deep, with no closing brackets", "{\"extra\": " + std::string(50000, '['), false,
+         "nested deeper than 32 levels"},
         {"brackets inside a string", R"({"last": 5, "extra": ")" + std::string(1000, '[') + R"("})", true, ""},
         {"brackets after an escaped quote", R"({"last": 5, "extra": "\"[[[[\\"})", true, ""},
         {"a string closed after an escaped backslash", nested(31, R"("\\")"), true, ""},

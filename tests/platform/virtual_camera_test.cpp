@@ -76,9 +76,24 @@ TEST(CameraBrain, PicksTheHighestPriorityThenTheMostRecentlyEnabled) {
     };
     const Step steps[] = {
         {"a camera enabled later wins among equals", [] {}, &scope},
-        {"re-enabling makes the menu the most recent", [&] { f.menu.SetEnabled(false); f.menu.SetEnabled(true); }, &f.menu},
-        {"a higher priority wins whenever it was enabled", [&] { f.battle.priority = 20; f.battle.SetEnabled(true); }, &f.battle},
-        {"enabling a lower one later changes nothing", [&] { scope.SetEnabled(false); scope.SetEnabled(true); }, &f.battle},
+        {"re-enabling makes the menu the most recent",
+         [&] {
+             f.menu.SetEnabled(false);
+             f.menu.SetEnabled(true);
+         },
+         &f.menu},
+        {"a higher priority wins whenever it was enabled",
+         [&] {
+             f.battle.priority = 20;
+             f.battle.SetEnabled(true);
+         },
+         &f.battle},
+        {"enabling a lower one later changes nothing",
+         [&] {
+             scope.SetEnabled(false);
+             scope.SetEnabled(true);
+         },
+         &f.battle},
         {"a camera on an inactive node does not count", [&] { f.battleNode.SetActive(false); }, &scope},
         {"a priority raised at run time counts at once", [&] { f.menu.priority = 11; }, &f.menu},
     };

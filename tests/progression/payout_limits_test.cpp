@@ -50,9 +50,9 @@ TEST_F(PayoutLimitsTest, ExperienceAndPointsSaturateAndTheTopLevelKeepsWhatItEar
     struct Case {
         const char* what;
         int level, experience, points;
-        int levelAfter;  // 0: some level between the one before and the top
+        int levelAfter;       // 0: some level between the one before and the top
         int experienceAfter;  // -1: whatever is left below the level's cost
-        int pointsAfter;  // -1: more than before
+        int pointsAfter;      // -1: more than before
     };
     const Case cases[] = {
         {"the top level", kMaxPlayerLevel, kIntMax - 10, 7, kMaxPlayerLevel, kIntMax, 7},
@@ -90,7 +90,8 @@ TEST_F(PayoutLimitsTest, ExperienceAndPointsSaturateAndTheTopLevelKeepsWhatItEar
         EXPECT_EQ(saved["playerExpirience"], p.playerExpirience);
         EXPECT_EQ(saved["playerFreePoints"], p.playerFreePoints);
         Advance(4.0);
-        EXPECT_EQ(TextAt("Canvas/endGameWindow/playerExpName").find('-'), std::string::npos) << "no wrapped figure shown";
+        EXPECT_EQ(TextAt("Canvas/endGameWindow/playerExpName").find('-'), std::string::npos)
+            << "no wrapped figure shown";
     }
 }
 

@@ -11,9 +11,7 @@ namespace {
 
 class ResultsTest : public BattleFixture {
 protected:
-    void SetUp() override {
-        StartHeldBattle();
-    }
+    void SetUp() override { StartHeldBattle(); }
     EndGameMenu& results() { return *gui().endGameWindow; }
     PlayerData& pilot() { return *gui().myPlayers.front(); }
     // Ends the battle with these counters and lets the window run.
@@ -73,7 +71,8 @@ TEST_F(ResultsTest, BigBattlesPayMediumAndBigBoxesWithinTheirLimits) {
         bool medium, big;
     };
     // Every shot a killing hit: experience = damage per shot x 50 x kills.
-    const Case cases[] = {{4, 1998, false, false}, {4, 2000, true, false}, {20, 2000, true, true}, {200, 20000, true, true}};
+    const Case cases[] = {
+        {4, 1998, false, false}, {4, 2000, true, false}, {20, 2000, true, true}, {200, 20000, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kills);
         Finish(c.kills, c.damage, 200, 200);

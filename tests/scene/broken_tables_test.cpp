@@ -80,22 +80,35 @@ TEST_F(BrokenTables, AnotherLanguagesTableWarnsNamingFileAndLineAndTheGameShowsW
         std::map<std::string, std::string> shown;  // key -> text after boot
     };
     const Case cases[] = {
-        {"a missing table", [](BrokenTables& t) { std::filesystem::remove(t.Table("es")); },
-         "Localization/es/Default.txt: file is missing", "en",
+        {"a missing table",
+         [](BrokenTables& t) { std::filesystem::remove(t.Table("es")); },
+         "Localization/es/Default.txt: file is missing",
+         "en",
          {{"loading_0", "Loading"}, {"hp", "HP"}}},
-        {"an empty table", [](BrokenTables& t) { WriteFile(t.Table("es"), ""); },
-         "Localization/es/Default.txt: holds no entries", "es",
+        {"an empty table",
+         [](BrokenTables& t) { WriteFile(t.Table("es"), ""); },
+         "Localization/es/Default.txt: holds no entries",
+         "es",
          {{"loading_0", "loading_0"}, {"hp", "hp"}}},
-        {"a table of comments only", [](BrokenTables& t) { WriteFile(t.Table("es"), "// por traducir\n/* todo */\n"); },
-         "Localization/es/Default.txt: holds no entries", "es", {{"loading_0", "loading_0"}}},
-        {"a text in Latin-1", [](BrokenTables& t) { t.Replace("es", "\"Da\xC3\xB1o\"", "\"Da\xF1o\""); },
-         "Localization/es/Default.txt: line @: the text is not valid UTF-8", "es",
+        {"a table of comments only",
+         [](BrokenTables& t) { WriteFile(t.Table("es"), "// por traducir\n/* todo */\n"); },
+         "Localization/es/Default.txt: holds no entries",
+         "es",
+         {{"loading_0", "loading_0"}}},
+        {"a text in Latin-1",
+         [](BrokenTables& t) { t.Replace("es", "\"Da\xC3\xB1o\"", "\"Da\xF1o\""); },
+         "Localization/es/Default.txt: line @: the text is not valid UTF-8",
+         "es",
          {{"loading_0", "Cargando"}, {"hp", "Vida"}, {"dmg", "dmg"}, {"armor", "armor"}}},
-        {"a comment in Latin-1", [](BrokenTables& t) { t.Replace("es", "Spanish", "Espa\xF1ol"); },
-         "Localization/es/Default.txt: line @: not valid UTF-8", "es",
+        {"a comment in Latin-1",
+         [](BrokenTables& t) { t.Replace("es", "Spanish", "Espa\xF1ol"); },
+         "Localization/es/Default.txt: line @: not valid UTF-8",
+         "es",
          {{"loading_0", "Cargando"}, {"dmg", "Da\xC3\xB1o"}}},
-        {"a defective line", [](BrokenTables& t) { t.Replace("es", "\"loading_2\" = \"", "\"loading_2\" = "); },
-         "Localization/es/Default.txt: line @: the text is not enclosed in two double quotes", "es",
+        {"a defective line",
+         [](BrokenTables& t) { t.Replace("es", "\"loading_2\" = \"", "\"loading_2\" = "); },
+         "Localization/es/Default.txt: line @: the text is not enclosed in two double quotes",
+         "es",
          {{"loading_0", "Cargando"}, {"loading_2", "loading_2"}, {"hp", "hp"}}},
     };
     for (const Case& c : cases) {
@@ -156,7 +169,8 @@ TEST_F(BrokenTables, AnEnglishTableDefectiveFurtherDownWarnsAndKeepsItsEntriesAb
     Replace("en", "\"hp\" = \"HP\"", "\"hp\" = HP");
     LogCapture capture(/*forceLog=*/false);
     ASSERT_EQ(Start(SystemLanguage::English), "");
-    EXPECT_TRUE(capture.ContainsPart(AtLine("Localization/en/Default.txt: line @: the text is not enclosed in two double quotes")));
+    EXPECT_TRUE(capture.ContainsPart(
+        AtLine("Localization/en/Default.txt: line @: the text is not enclosed in two double quotes")));
     EXPECT_EQ(Localization::getLocalizedString("loading_5"), "Loading quests");
     EXPECT_EQ(Localization::getLocalizedString("hp"), "hp");
 }
@@ -164,8 +178,7 @@ TEST_F(BrokenTables, AnEnglishTableDefectiveFurtherDownWarnsAndKeepsItsEntriesAb
 TEST_F(BrokenTables, TheShippedTablesStartWithoutAWord) {
     LogCapture capture(/*forceLog=*/false);
     ASSERT_EQ(Start(SystemLanguage::English), "");
-    for (const auto& line : capture.Lines())
-        EXPECT_EQ(line.text.find("Localization/"), std::string::npos) << line.text;
+    for (const auto& line : capture.Lines()) EXPECT_EQ(line.text.find("Localization/"), std::string::npos) << line.text;
 }
 
 }  // namespace

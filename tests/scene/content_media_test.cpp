@@ -79,7 +79,8 @@ std::string CheckPng(const std::string& bytes, PngInfo& info) {
         const std::uint32_t length = ReadBigEndian32(bytes, at);
         if (length > bytes.size() - at - 12) return "a chunk runs past the end of the file";
         const std::string type = bytes.substr(at + 4, 4);
-        if (Crc32(bytes, at + 4, length + 4) != ReadBigEndian32(bytes, at + 8 + length)) return type + " chunk CRC is wrong";
+        if (Crc32(bytes, at + 4, length + 4) != ReadBigEndian32(bytes, at + 8 + length))
+            return type + " chunk CRC is wrong";
         if (index == 0 && type != "IHDR") return "the first chunk is not IHDR";
         if (type == "IHDR") {
             if (length != 13) return "IHDR has the wrong length";
@@ -110,8 +111,8 @@ std::string CheckPng(const std::string& bytes, PngInfo& info) {
     if (inflatedLength != info.heightPx * (rowBytes + 1)) return "the image data is not the size the header gives";
 
     int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                            &w, &h, &n, 4);
+    stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                            static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!pixels) return std::string("the decoder refuses it: ") + stbi_failure_reason();
     stbi_image_free(pixels);
     if (w != info.widthPx || h != info.heightPx) return "decodes to another size";
@@ -134,8 +135,7 @@ std::set<std::string> PicturePathsTheContentNames() {
             for (const auto& element : value) walk(element);
     };
     for (const auto& entry : fs::recursive_directory_iterator(kContent))
-        if (entry.is_regular_file() && entry.path().extension() == ".json")
-            walk(Json::parse(ReadFile(entry.path())));
+        if (entry.is_regular_file() && entry.path().extension() == ".json") walk(Json::parse(ReadFile(entry.path())));
     return paths;
 }
 
@@ -252,7 +252,9 @@ TEST(ContentPictures, StretchablePiecesRepeatOnlyIdenticalPixelsBetweenTheirBord
         ASSERT_NE(pixels, nullptr);
         EXPECT_TRUE(left >= 0 && right >= 0 && left + right < w) << "no middle column";
         EXPECT_TRUE(top >= 0 && bottom >= 0 && top + bottom < h) << "no middle row";
-        const auto at = [&](int x, int y) { return std::vector<stbi_uc>(pixels + (y * w + x) * 4, pixels + (y * w + x) * 4 + 4); };
+        const auto at = [&](int x, int y) {
+            return std::vector<stbi_uc>(pixels + (y * w + x) * 4, pixels + (y * w + x) * 4 + 4);
+        };
         int differing = 0;
         for (int y = 0; y < h && left + right < w; ++y)
             for (int x = left + 1; x < w - right; ++x) differing += at(x, y) != at(left, y);
@@ -307,7 +309,8 @@ TEST(ContentSounds, LoopingClipsJoinTheirEndToTheirStart) {
         const double endLevel = RmsOf(s, s.size() - edge, edge);
         const double startLevel = RmsOf(s, 0, edge);
         EXPECT_GT(std::min(endLevel, startLevel), 100.0) << "silence at the seam: a gap in the loop";
-        EXPECT_LT(std::max(endLevel, startLevel) / std::min(endLevel, startLevel), 4.0) << "the level jumps at the seam";
+        EXPECT_LT(std::max(endLevel, startLevel) / std::min(endLevel, startLevel), 4.0)
+            << "the level jumps at the seam";
     }
 }
 

@@ -31,9 +31,10 @@ std::set<std::string> KeysOf(const std::string& code) {
 
 // Every key the game's code, its content and its scene look up.
 std::set<std::string> KeysTheGameUses() {
-    std::set<std::string> keys = {"loading_0", "loading_2", "loading_3", "loading_4", "loading_5", "hp", "dmg",
-                                  "armor", "level", "required", "freepoints", "open", "buyBox", "watchADS",
-                                  "duplicate", "finish", "inprogress", "watchandopen", "day"};
+    std::set<std::string> keys = {"loading_0",  "loading_2",  "loading_3",    "loading_4", "loading_5",
+                                  "hp",         "dmg",        "armor",        "level",     "required",
+                                  "freepoints", "open",       "buyBox",       "watchADS",  "duplicate",
+                                  "finish",     "inprogress", "watchandopen", "day"};
     for (int i = 0; i < 7; ++i) keys.insert("skill_" + std::to_string(i));
     for (int i = 0; i < 9; ++i) keys.insert("quest_" + std::to_string(i));
     Resources::SetRoot(SKYTURRET_TEST_CONTENT_DIR);
@@ -140,7 +141,9 @@ TEST_F(BrokenContent, StopsTheStartNamingTheFileAndTheField) {
          "interface.json: playerAvatars[2]: picture file is missing (Pictures/Avatars/avatar_2.png)"},
         {[](BrokenContent& t) { WriteFile(t.copy / "Pictures/LevelIcons/level_1.png", "not a picture"); },
          "interface.json: playerLevelIcon[1]: picture file is not a PNG image (Pictures/LevelIcons/level_1.png)"},
-        {[](BrokenContent& t) { t.Replace("interface.json", "\"Pictures/Avatars/avatar_0.png\"", "\"../../etc/passwd\""); },
+        {[](BrokenContent& t) {
+             t.Replace("interface.json", "\"Pictures/Avatars/avatar_0.png\"", "\"../../etc/passwd\"");
+         },
          "interface.json: playerAvatars[0]: picture path is not a safe content path (../../etc/passwd)"},
         {[](BrokenContent& t) { std::filesystem::remove(t.copy / "Pictures/UI/fire.png"); },
          "interface.json: widgets.fire: picture file is missing (Pictures/UI/fire.png)"},

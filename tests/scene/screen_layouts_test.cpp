@@ -66,8 +66,8 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
          "Interface/main_menu.json: mainMenu/moneyPanel/moneyTmp: missing, and the code needs it"},
         {"a node lacks the widget the builder binds", "loading.json", "\"label\": {\"fontSize\": 44}", "\"image\": {}",
          "Interface/loading.json: loadingPanel/loadingText: no label, and the code needs one"},
-        {"a control the builder wires is gone", "battle_hud.json", "\"name\": \"pauseBtn\"", "\"name\": \"pauseButton\"",
-         "Interface/battle_hud.json: gameMenu/pauseBtn: missing, and the code needs it"},
+        {"a control the builder wires is gone", "battle_hud.json", "\"name\": \"pauseBtn\"",
+         "\"name\": \"pauseButton\"", "Interface/battle_hud.json: gameMenu/pauseBtn: missing, and the code needs it"},
         {"a colour the palette lacks", "results.json", "\"figureFrame\"", "\"figureFrme\"",
          "Interface/results.json: endGameWindow/myEnemyes0.image.color: no colour \"figureFrme\" in the palette"},
         {"a picture role the content lacks", "battle_hud.json", "\"picture\": \"fire\"", "\"picture\": \"flame\"",
@@ -76,10 +76,8 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         content.CopyGameContent();
-        if (std::string(c.from).empty())
-            std::filesystem::remove(content.Root() / "Interface" / c.file);
-        else
-            Replace(c.file, c.from, c.to);
+        if (std::string(c.from).empty()) std::filesystem::remove(content.Root() / "Interface" / c.file);
+        else Replace(c.file, c.from, c.to);
         const std::string error = Start();
         ASSERT_GE(error.size(), c.error.size()) << error;
         EXPECT_EQ(error.substr(error.size() - c.error.size()), c.error) << error;
@@ -113,7 +111,6 @@ TEST_F(ShippedLayouts, EveryOperationTheScreensNameIsOneTheGameExposes) {
     EXPECT_NE(error.find("Interface/main_menu.json: mainMenu/"), std::string::npos) << error;
 }
 
-
 class ReloadedLayouts : public GameFixture {
 protected:
     void SetUp() override {
@@ -141,12 +138,14 @@ protected:
 TEST_F(ReloadedLayouts, AReloadMovesTheControlsInPlaceAndKeepsTheGamesState) {
     const std::string money = TextAt("Canvas/mainMenu/moneyPanel/moneyTmp");
     ASSERT_FLOAT_EQ(PlayY(), 140.0f);
-    Edit("main_menu.json", "\"position\": [0, 140], \"size\": [460, 160]", "\"position\": [0, 300], \"size\": [460, 160]");
+    Edit("main_menu.json", "\"position\": [0, 140], \"size\": [460, 160]",
+         "\"position\": [0, 300], \"size\": [460, 160]");
     Edit("palette.json", "\"primary\": [0.95, 0.62, 0.12, 1.0]", "\"primary\": [0.2, 0.62, 0.12, 1.0]");
     std::string error;
     ASSERT_TRUE(Reload(error)) << error;
     EXPECT_FLOAT_EQ(PlayY(), 300.0f);
-    EXPECT_NEAR(NodeAt("Canvas/mainMenu/gameBtn").GetComponent<Image>()->color.r, 0.2f, 1e-6f) << "the palette is read again";
+    EXPECT_NEAR(NodeAt("Canvas/mainMenu/gameBtn").GetComponent<Image>()->color.r, 0.2f, 1e-6f)
+        << "the palette is read again";
     EXPECT_EQ(game().Screen(), "mainMenu");
     EXPECT_EQ(TextAt("Canvas/mainMenu/moneyPanel/moneyTmp"), money) << "texts are the game's, not the layout's";
     EXPECT_TRUE(Visible("Canvas/mainMenu/gameBtn"));
@@ -164,14 +163,16 @@ TEST_F(ReloadedLayouts, AFileThatFailsLeavesEveryScreenAsItWasAndSaysWhy) {
         std::string error;  // the message begins so
     };
     const Case cases[] = {
-        {"a broken file", "results.json", "\"menuBtn\"", "\"menuBtn\", \"bogus\": 1", "Interface/results.json: endGameWindow/menuBtn"},
+        {"a broken file", "results.json", "\"menuBtn\"", "\"menuBtn\", \"bogus\": 1",
+         "Interface/results.json: endGameWindow/menuBtn"},
         {"a node the running screen lacks", "battle_hud.json", "\"name\": \"pauseBtn\"", "\"name\": \"pauseButton\"",
          "Interface/battle_hud.json: gameMenu/pauseButton: not in the running screen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         content.CopyGameContent();
-        Edit("main_menu.json", "\"position\": [0, 140], \"size\": [460, 160]", "\"position\": [0, 300], \"size\": [460, 160]");
+        Edit("main_menu.json", "\"position\": [0, 140], \"size\": [460, 160]",
+             "\"position\": [0, 300], \"size\": [460, 160]");
         Edit(c.file, c.from, c.to);
         std::string error;
         EXPECT_FALSE(Reload(error));

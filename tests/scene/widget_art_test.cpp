@@ -48,7 +48,10 @@ TEST_F(DressedScene, WidgetsWearTheirPicturesSlicedWhereTheyStretch) {
         {"Canvas/mainMenu/moneyPanel/moneyIcon", "Pictures/Icons/money.png", Image::Type::Simple, {0, 0, 0, 0}},
         {"Canvas/mainMenu/goldPanel/goldIcon", "Pictures/Icons/gold.png", Image::Type::Simple, {0, 0, 0, 0}},
         {"Canvas/loadingPanel/loadingBar", "Pictures/UI/bar_back.png", Image::Type::Sliced, {14, 13, 14, 13}},
-        {"Canvas/loadingPanel/loadingBar/fillArea/fill", "Pictures/UI/bar_fill.png", Image::Type::Sliced, {14, 13, 14, 13}},
+        {"Canvas/loadingPanel/loadingBar/fillArea/fill",
+         "Pictures/UI/bar_fill.png",
+         Image::Type::Sliced,
+         {14, 13, 14, 13}},
         {"Canvas/gameMenu/fireBtn", "Pictures/UI/fire.png", Image::Type::Simple, {0, 0, 0, 0}},
         {"Canvas/gameMenu/myJoistic", "Pictures/UI/joystick_base.png", Image::Type::Simple, {0, 0, 0, 0}},
         {"Canvas/endGameWindow/myEnemyes0/icon", "Pictures/Icons/kills.png", Image::Type::Simple, {0, 0, 0, 0}},
@@ -75,7 +78,8 @@ TEST_F(DressedScene, ButtonsKeepTheirTintOverThePictureAndTheirCaptionBesideTheI
     EXPECT_LT(play.color.b, play.color.r) << "the play control is tinted orange over the white picture";
     Node* caption = world.Root().Find("Canvas/mainMenu/gameBtn/label");
     ASSERT_NE(caption, nullptr);
-    EXPECT_GT(caption->GetComponent<RectTransform>()->AnchoredPosition().x, 0.0f) << "the caption makes room for the icon";
+    EXPECT_GT(caption->GetComponent<RectTransform>()->AnchoredPosition().x, 0.0f)
+        << "the caption makes room for the icon";
 }
 
 TEST(UndressedWidgets, AreColouredRectanglesWithoutArt) {

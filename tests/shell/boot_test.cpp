@@ -15,9 +15,7 @@ constexpr const char* kText = "Canvas/loadingPanel/loadingText";
 constexpr const char* kMoney = "Canvas/mainMenu/moneyPanel/moneyTmp";
 constexpr const char* kGold = "Canvas/mainMenu/goldPanel/goldTmp";
 
-float BarValue(World& w) {
-    return w.Find(kBar)->GetComponent<Slider>()->Value();
-}
+float BarValue(World& w) { return w.Find(kBar)->GetComponent<Slider>()->Value(); }
 
 // Seconds since the first frame (the one whose first-frame step starts the boot).
 double SinceFirstFrame(World& w) { return w.time().Now() - 1.0 / 60.0; }

@@ -26,9 +26,9 @@ TEST(ShortNumbers, GiveTheSuffixedTextOfEachValue) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},         {999, "999"},         {1000, "1K"},        {1500, "1.5K"},          {1234, "1.23K"},
-        {2500000, "2.5M"}, {999999, "1000K"},   {15000, "15K"},       {2147483647, "2.15B"},   {1e12, "1"},
-        {1.5e12, "1.5"},   {999.6, "1000"},      {-5, "-5"},
+        {0, "0"},          {999, "999"},      {1000, "1K"},   {1500, "1.5K"},        {1234, "1.23K"},
+        {2500000, "2.5M"}, {999999, "1000K"}, {15000, "15K"}, {2147483647, "2.15B"}, {1e12, "1"},
+        {1.5e12, "1.5"},   {999.6, "1000"},   {-5, "-5"},
     };
     for (const auto& c : cases) EXPECT_EQ(FlyGUI::GetSuffixValue(c.value), c.text) << c.value;
     EXPECT_EQ(FlyGUI::GetSuffixValue(2147483647), "2.15B") << "the int form";
@@ -57,7 +57,8 @@ TEST_F(MainControllerTest, TheLevelIconFollowsTheLevelAndAvatarsClamp) {
         int level;
         const char* icon;
     };
-    const Case cases[] = {{1, "level_0"}, {4, "level_0"}, {5, "level_1"}, {29, "level_5"}, {30, "level_6"}, {250, "level_6"}};
+    const Case cases[] = {{1, "level_0"},  {4, "level_0"},  {5, "level_1"},
+                          {29, "level_5"}, {30, "level_6"}, {250, "level_6"}};
     for (const auto& c : cases) {
         gui().myPlayers.front()->playerLevel = c.level;
         EXPECT_EQ(gui().getCurrentPlayerIcon()->path, std::string("Pictures/LevelIcons/") + c.icon + ".png") << c.level;

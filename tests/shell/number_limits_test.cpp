@@ -26,7 +26,7 @@ TEST(ShortNumbersAtTheLimits, EndWithATextForEveryValue) {
         {-kInf, "0"},
         {std::numeric_limits<double>::quiet_NaN(), "0"},
         {std::numeric_limits<double>::max(), "179.77"},  // 1.7977e308: past every suffix, no suffix
-        {-2147483648.0, "-2147483648"},  // below 1000: formatted whole
+        {-2147483648.0, "-2147483648"},                  // below 1000: formatted whole
         {std::numeric_limits<double>::denorm_min(), "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(FlyGUI::GetSuffixValue(c.value), c.text) << c.value;

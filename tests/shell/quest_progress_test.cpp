@@ -9,9 +9,7 @@ namespace {
 using QuestProgressTest = GameFixture;
 using Type = Quest::TypeQuest;
 
-void SetQuests(FlyGUI& gui, std::initializer_list<Quest> quests) {
-    gui.myMissions->myQuests.assign(quests);
-}
+void SetQuests(FlyGUI& gui, std::initializer_list<Quest> quests) { gui.myMissions->myQuests.assign(quests); }
 
 TEST_F(QuestProgressTest, ProgressFollowsTheCountersAndIsSaved) {
     Boot();

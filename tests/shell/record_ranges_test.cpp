@@ -89,7 +89,8 @@ TEST_F(RecordRangesTest, OutOfRangeNumbersAreClampedOnLoadAndLogged) {
             EXPECT_EQ(record.at(Json::json_pointer(c.member)), c.loaded);
         }
         EXPECT_TRUE(log.ContainsPart(c.logged)) << "the diagnostic names the record, the field and the value";
-        EXPECT_FALSE(game().prefs().HasKey(std::string(c.key) + ".unreadable-1")) << "a clamped record is not kept aside";
+        EXPECT_FALSE(game().prefs().HasKey(std::string(c.key) + ".unreadable-1"))
+            << "a clamped record is not kept aside";
         Quit();
     }
 }
@@ -123,8 +124,9 @@ TEST_F(RecordRangesTest, ARecordThatNeededClampingKeepsItsOtherValuesAndIsUsedAs
 TEST_F(RecordRangesTest, RecordsInRangeLoadWithoutADiagnostic) {
     Boot();  // the new records
     Quit();
-    Seed(dataDir.path(), "gameData",
-         R"({"money": 2147483647, "gold": 0, "myItems": [0, 1, 2], "daysPlay": 366, "lastYear": 9999, "lastDay": 372})");
+    Seed(
+        dataDir.path(), "gameData",
+        R"({"money": 2147483647, "gold": 0, "myItems": [0, 1, 2], "daysPlay": 366, "lastYear": 9999, "lastDay": 372})");
     Seed(dataDir.path(), "player_0", R"({"playerLevel": 10000, "playerExpirience": 2147483647, "myStats": [100, 0]})");
     Seed(dataDir.path(), "settings", R"({"graphicQuality": 2, "volume": 1, "sense": 0.01, "lang": "en"})");
     LogCapture log;

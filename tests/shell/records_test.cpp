@@ -62,10 +62,12 @@ TEST_F(RecordsTest, EachRecordListsItsFieldsInTheirOrder) {
     EXPECT_EQ(MemberNames(Committed("gameData")),
               (std::vector<std::string>{"money", "gold", "destroyedEnemy", "playersCount", "playerSelected", "myItems",
                                         "myBoxes", "selectedMap", "daysPlay", "lastYear", "lastDay"}));
-    EXPECT_EQ(MemberNames(Committed("player_0")), (std::vector<std::string>{"playerName", "playerAvatar", "playerLevel",
-                                                                             "playerExpirience", "playerFreePoints", "myStats"}));
-    EXPECT_EQ(Committed("settings"),
-              R"({"graphicQuality":1,"volume":0.5,"music":true,"push":true,"sense":1.2,"rated":false,"playedGames":0,"lang":"en"})");
+    EXPECT_EQ(MemberNames(Committed("player_0")),
+              (std::vector<std::string>{"playerName", "playerAvatar", "playerLevel", "playerExpirience",
+                                        "playerFreePoints", "myStats"}));
+    EXPECT_EQ(
+        Committed("settings"),
+        R"({"graphicQuality":1,"volume":0.5,"music":true,"push":true,"sense":1.2,"rated":false,"playedGames":0,"lang":"en"})");
     Json missions = Json::parse(Committed("missions"));
     EXPECT_EQ(MemberNames(missions["myQuests"][0].dump()),
               (std::vector<std::string>{"active", "myQType", "count", "progress", "reward"}));
@@ -152,9 +154,9 @@ TEST_F(RecordsTest, UnreadableStoredRecordsAreKeptAsideAndReplaced) {
         const char* text;
     };
     const Case cases[] = {
-        {"gameData", R"({"money": 500, "gold": )"},            // truncated
-        {"gameData", R"({"money": "lots"})"},                  // wrong type
-        {"gameData", "\x01\x02garbage\xff"},                   // garbage
+        {"gameData", R"({"money": 500, "gold": )"},  // truncated
+        {"gameData", R"({"money": "lots"})"},        // wrong type
+        {"gameData", "\x01\x02garbage\xff"},         // garbage
         {"settings", R"({"volume": [1]})"},
         {"settings", R"(["not", "an", "object"])"},
         {"player_0", R"({"playerLevel": 3.5})"},

@@ -70,8 +70,10 @@ std::string BaseRecord(const std::string& key) {
     if (key == "player_0") return ToJsonText(PlayerData{"Fuzz", 2, 7, 150, 3, {10, 20, 30, 0, 0, 5, 100}});
     Missions missions;
     using Type = Quest::TypeQuest;
-    missions.myQuests = {{true, Type::killAeroplansAll, 15, 4, 4}, {true, Type::delaDamage, 1000, 250, 4},
-                         {false, Type::playGame, 3, 0, 3},         {true, Type::killBomber, 2, 1, 5},
+    missions.myQuests = {{true, Type::killAeroplansAll, 15, 4, 4},
+                         {true, Type::delaDamage, 1000, 250, 4},
+                         {false, Type::playGame, 3, 0, 3},
+                         {true, Type::killBomber, 2, 1, 5},
                          {true, Type::killAeroplansByWings, 5, 5, 3}};
     return ToJsonText(missions);
 }
@@ -84,10 +86,22 @@ std::string WrongType(Generator& g) {
     return g.Pick(kTexts);
 }
 std::string ExtremeNumber(Generator& g) {
-    static const char* const kTexts[] = {
-        "2147483647", "-2147483648", "2147483648", "-2147483649", "1e308",  "-1e308", "1e-320", "-0",
-        "-0.0",       "1e400",       "-1e400",     "4.2e9",       "-1",     "9007199254740993",
-        "123456789012345678901234567890",          "18446744073709551616"};
+    static const char* const kTexts[] = {"2147483647",
+                                         "-2147483648",
+                                         "2147483648",
+                                         "-2147483649",
+                                         "1e308",
+                                         "-1e308",
+                                         "1e-320",
+                                         "-0",
+                                         "-0.0",
+                                         "1e400",
+                                         "-1e400",
+                                         "4.2e9",
+                                         "-1",
+                                         "9007199254740993",
+                                         "123456789012345678901234567890",
+                                         "18446744073709551616"};
     return g.Pick(kTexts);
 }
 std::string DeepValue(Generator& g) {
@@ -97,7 +111,7 @@ std::string DeepValue(Generator& g) {
 std::string OversizedValue(Generator& g) {
     switch (g.Below(3)) {
         case 0: return "\"" + std::string((std::size_t{1} << 20) + 1000, 'a') + "\"";  // beyond a record's limit
-        case 1: return "\"" + std::string(100000, 'b') + "\"";                           // long, within it
+        case 1: return "\"" + std::string(100000, 'b') + "\"";                         // long, within it
         default: {
             std::string zeros = "[0";
             for (int i = 0; i < 200000; ++i) zeros += ",0";
@@ -128,10 +142,8 @@ std::vector<Json::json_pointer> ValuePaths(const Json& root) {
 std::string Splice(Json json, const Json::json_pointer& path, const std::string& raw) {
     static const std::string kPlaceholder = "@@splice@@";
     static const std::string kMark = "\"" + kPlaceholder + "\"";
-    if (path.empty())
-        json["future"] = kPlaceholder;
-    else
-        json[path] = kPlaceholder;
+    if (path.empty()) json["future"] = kPlaceholder;
+    else json[path] = kPlaceholder;
     std::string text = json.dump();
     text.replace(text.find(kMark), kMark.size(), raw);
     return text;
@@ -141,14 +153,15 @@ std::string TruncateText(const std::string& text, Generator& g) { return text.su
 
 std::string FlipBits(std::string text, Generator& g) {
     const std::size_t flips = 1 + g.Below(4);
-    for (std::size_t i = 0; i < flips && !text.empty(); ++i) text[g.Below(text.size())] ^= static_cast<char>(1 << g.Below(8));
+    for (std::size_t i = 0; i < flips && !text.empty(); ++i)
+        text[g.Below(text.size())] ^= static_cast<char>(1 << g.Below(8));
     return text;
 }
 
 enum class RecordMutation { Truncate, FlipBits, WrongType, Extreme, Deep, Oversized, NotAnObject, ExtraMember, Count };
-constexpr const char* kRecordMutationNames[] = {"truncated", "bits flipped", "a wrong type", "an extreme number",
-                                                "deep nesting", "an oversized value", "not an object",
-                                                "an extra member"};
+constexpr const char* kRecordMutationNames[] = {"truncated",         "bits flipped",   "a wrong type",
+                                                "an extreme number", "deep nesting",   "an oversized value",
+                                                "not an object",     "an extra member"};
 
 std::string MutateRecord(const std::string& text, RecordMutation mutation, Generator& g) {
     const Json json = Json::parse(text);
@@ -250,9 +263,15 @@ std::vector<FuzzCase> MakeCases() {
                 case StoreMutation::Truncate: bytes = TruncateText(base, g); break;
                 case StoreMutation::FlipBits: bytes = FlipBits(base, g); break;
                 case StoreMutation::WrongType: {
-                    const std::string typed[] = {R"({"int":5})",      R"({"string":5})", R"({"float":"x"})",
-                                                 R"({"bytes":"***"})", R"({"string":null})", "5",
-                                                 R"({"int":1,"string":"1"})", R"({"bool":true})", WrongType(g)};
+                    const std::string typed[] = {R"({"int":5})",
+                                                 R"({"string":5})",
+                                                 R"({"float":"x"})",
+                                                 R"({"bytes":"***"})",
+                                                 R"({"string":null})",
+                                                 "5",
+                                                 R"({"int":1,"string":"1"})",
+                                                 R"({"bool":true})",
+                                                 WrongType(g)};
                     bytes = SpliceStore(key, g.Pick(typed));
                     break;
                 }

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     for (unsigned long long counter = 1;; ++counter) {
-        for (std::size_t k = 0; k < std::size(kRecordKeys); ++k) store.SetString(kRecordKeys[k], RecordText(counter, k));
+        for (std::size_t k = 0; k < std::size(kRecordKeys); ++k)
+            store.SetString(kRecordKeys[k], RecordText(counter, k));
         if (!store.Commit()) return 2;
         std::printf("%llu\n", counter);
         std::fflush(stdout);
