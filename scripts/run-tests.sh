@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that no layer includes a layer above it
-# and that every source file is formatted, builds the game, the tests and the benchmarks (warnings in our own code
-# are errors), and runs every test twice: in the normal build and in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# and that every source file is formatted, builds the game, the tests and
+# the benchmarks (warnings in our own code are errors), and runs every test
+# twice: in the normal build and in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
