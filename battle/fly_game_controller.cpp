@@ -22,9 +22,9 @@ FlyGame_Controller* FlyGame_Controller::init = nullptr;
 
 void FlyGame_Controller::Start() {
     init = this;
-    Expose(*this, "FlyGame_Controller.StartGame", &FlyGame_Controller::StartGame);
-    Expose(*this, "FlyGame_Controller.EndGame", &FlyGame_Controller::EndGame);
-    Expose(*this, "FlyGame_Controller.MenuCamera", &FlyGame_Controller::MenuCamera);
+    SKY_EXPOSE(FlyGame_Controller, StartGame);
+    SKY_EXPOSE(FlyGame_Controller, EndGame);
+    SKY_EXPOSE(FlyGame_Controller, MenuCamera);
 }
 
 void FlyGame_Controller::OnDestroy() {

@@ -231,14 +231,14 @@ const std::string& PlayerFly_Controller::CurrentSkin() const {
 // ---------------------------------------------------------------- named operations
 
 void PlayerFly_Controller::ExposeOperations() {
-    Expose(*this, "PlayerFly_Controller.StartGame", &PlayerFly_Controller::StartGame);
-    Expose(*this, "PlayerFly_Controller.Reset", &PlayerFly_Controller::Reset);
-    Expose(*this, "PlayerFly_Controller.StartShoot", &PlayerFly_Controller::StartShoot);
-    Expose(*this, "PlayerFly_Controller.EndShoot", &PlayerFly_Controller::EndShoot);
-    Expose(*this, "PlayerFly_Controller.StartReloading", &PlayerFly_Controller::StartReloading);
-    Expose(*this, "PlayerFly_Controller.Scoping", &PlayerFly_Controller::Scoping);
-    Expose(*this, "PlayerFly_Controller.GetDmg", &PlayerFly_Controller::GetDmg);
-    Expose(*this, "PlayerFly_Controller.LoadCurSkin", &PlayerFly_Controller::LoadCurSkin);
+    SKY_EXPOSE(PlayerFly_Controller, StartGame);
+    SKY_EXPOSE(PlayerFly_Controller, Reset);
+    SKY_EXPOSE(PlayerFly_Controller, StartShoot);
+    SKY_EXPOSE(PlayerFly_Controller, EndShoot);
+    SKY_EXPOSE(PlayerFly_Controller, StartReloading);
+    SKY_EXPOSE(PlayerFly_Controller, Scoping);
+    SKY_EXPOSE(PlayerFly_Controller, GetDmg);
+    SKY_EXPOSE(PlayerFly_Controller, LoadCurSkin);
 }
 
 }  // namespace sky

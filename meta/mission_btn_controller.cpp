@@ -11,7 +11,7 @@ Mission_Btn_Controller* Mission_Btn_Controller::init = nullptr;
 
 void Mission_Btn_Controller::Start() {
     init = this;
-    Expose(*this, "Mission_Btn_Controller.UpdateSingle", &Mission_Btn_Controller::UpdateSingle);
+    SKY_EXPOSE(Mission_Btn_Controller, UpdateSingle);
 }
 
 void Mission_Btn_Controller::OnDestroy() {

@@ -13,7 +13,7 @@ GPS* GPS::init = nullptr;
 
 void GPS::Awake() {
     init = this;
-    Expose(*this, "GPS.AddGold", &GPS::AddGold);
+    SKY_EXPOSE(GPS, AddGold);
 }
 
 void GPS::OnDestroy() {

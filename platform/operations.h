@@ -4,12 +4,18 @@
 //
 // Provides: OperationRegistry, which maps a name to a callable that takes the
 // arguments as text, converts them to the operation's parameter types (int,
-// float, double, bool, std::string, long long) and returns the result as JSON
-// (null for void). A number argument must be finite and fit its type; an
+// float, double, bool, std::string, long long, and glm::vec3 as three
+// numbers) and returns the result as JSON (null for void, a picture as its
+// content path). A number argument must be finite and fit its type; an
 // integer argument is a whole number in range. Components expose their
-// operations with Expose(), usually when they wake; the registry forgets them
-// when the component goes. When two live components expose the same name,
-// the one exposed last answers.
+// operations when they wake, naming each once:
+//
+//   SKY_EXPOSE(FlyGUI, SwitchToGame);                       // "FlyGUI.SwitchToGame"
+//   SKY_EXPOSE_AS(FlyGUI, GetSuffixValue, std::string(double));  // one of two overloads
+//
+// (Expose() and ExposeFunction() for a name of another shape). The registry
+// forgets them when the component goes. When two live components expose the
+// same name, the one exposed last answers.
 //
 // Threading: main loop only.
 #pragma once
@@ -26,7 +32,10 @@
 #include <type_traits>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "platform/json.h"
+#include "platform/picture.h"
 
 namespace sky {
 
@@ -61,6 +70,10 @@ bool SplitOperationWords(std::string_view text, std::vector<std::string>& words)
 
 namespace operation_detail {
 
+// How many words of a call a parameter takes.
+template <class T>
+constexpr std::size_t kArgumentWords = std::is_same_v<std::decay_t<T>, glm::vec3> ? 3 : 1;
+
 template <class T>
 bool ParseArgument(const std::string& text, T& out) {
     using V = std::decay_t<T>;
@@ -89,10 +102,25 @@ bool ParseArgument(const std::string& text, T& out) {
     }
 }
 
+// The parameter at `words[index]` (and the words after it that it takes);
+// `index` moves past them.
+template <class T>
+bool ParseArgumentAt(const std::vector<std::string>& words, std::size_t& index, T& out) {
+    if constexpr (std::is_same_v<std::decay_t<T>, glm::vec3>) {
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) ok = ok && ParseArgument(words[index++], out[i]);
+        return ok;
+    } else {
+        return ParseArgument(words[index++], out);
+    }
+}
+
 template <class R>
 Json ResultToJson(const R& value) {
     if constexpr (std::is_same_v<R, float>) {
         return Json(json_detail::ShortestFloat(value));
+    } else if constexpr (std::is_same_v<R, const Picture*> || std::is_same_v<R, Picture*>) {
+        return Json(value ? value->path : std::string());
     } else {
         return Json(value);
     }
@@ -111,15 +139,16 @@ void ExposeFunction(const Component& owner, const std::string& name, F fn) {
     if (!registry) return;
     registry->Register(
         name, &owner, [fn, name](const std::vector<std::string>& args, Json& result, std::string& error) {
-            if (args.size() != sizeof...(A)) {
-                error = name + " takes " + std::to_string(sizeof...(A)) + " argument(s)";
+            constexpr std::size_t kWords = (std::size_t{0} + ... + operation_detail::kArgumentWords<A>);
+            if (args.size() != kWords) {
+                error = name + " takes " + std::to_string(kWords) + " argument(s)";
                 return false;
             }
             std::tuple<std::decay_t<A>...> values;
             bool ok = true;
-            size_t index = 0;
+            std::size_t index = 0;
             std::apply(
-                [&](auto&... value) { ((ok = ok && operation_detail::ParseArgument(args[index++], value)), ...); },
+                [&](auto&... value) { ((ok = ok && operation_detail::ParseArgumentAt(args, index, value)), ...); },
                 values);
             if (!ok) {
                 error = name + ": argument " + std::to_string(index) + " does not fit";
@@ -148,5 +177,30 @@ void Expose(C& self, const std::string& name, R (C::*method)(A...) const) {
     const C* target = &self;
     ExposeFunction<R, A...>(self, name, [target, method](A... args) { return (target->*method)(args...); });
 }
+
+// Exposes a static operation of `owner`'s class under `name`.
+template <class R, class... A>
+void Expose(const Component& owner, const std::string& name, R (*function)(A...)) {
+    ExposeFunction<R, A...>(owner, name, [function](A... args) { return function(args...); });
+}
+
+// Inside a component's method: exposes its operation `Name` as "Class.Name".
+#define SKY_EXPOSE(Class, Name) ::sky::Expose(*this, #Class "." #Name, &Class::Name)
+// The same for one of several overloads, chosen by its signature, e.g.
+// std::string(double); a static operation takes a plain function type.
+#define SKY_EXPOSE_AS(Class, Name, Signature) \
+    ::sky::Expose(*this, #Class "." #Name, ::sky::operation_detail::Picker<Class, Signature>::From(&Class::Name))
+
+namespace operation_detail {
+// The member or static function of `C` with the given signature.
+template <class C, class Signature>
+struct Picker;
+template <class C, class R, class... A>
+struct Picker<C, R(A...)> {
+    static constexpr auto From(R (C::*method)(A...)) { return method; }
+    static constexpr auto From(R (C::*method)(A...) const) { return method; }
+    static constexpr auto From(R (*function)(A...)) { return function; }
+};
+}  // namespace operation_detail
 
 }  // namespace sky

@@ -191,85 +191,39 @@ std::string FlyGUI::RandomNameGenerator(bool man) {
 
 // ---------------------------------------------------------------- named operations
 
-namespace {
-// Pictures are named by their content path in answers.
-std::string PicturePath(const Picture* picture);
-}  // namespace
-
 void FlyGUI::ExposeOperations() {
-    Expose(*this, "FlyGUI.SaveGameData", &FlyGUI::SaveGameData);
-    Expose(*this, "FlyGUI.SaveSettings", &FlyGUI::SaveSettings);
-    Expose(*this, "FlyGUI.SaveMissions", &FlyGUI::SaveMissions);
-    Expose(*this, "FlyGUI.SavePlayers", &FlyGUI::SavePlayers);
-    Expose(*this, "FlyGUI.LoadGameData", &FlyGUI::LoadGameData);
-    Expose(*this, "FlyGUI.CreateEmptyData", &FlyGUI::CreateEmptyData);
-    Expose(*this, "FlyGUI.LoadGameSettings", &FlyGUI::LoadGameSettings);
-    Expose(*this, "FlyGUI.CreateEmptySettings", &FlyGUI::CreateEmptySettings);
-    Expose(*this, "FlyGUI.LoadingPlayers", &FlyGUI::LoadingPlayers);
-    Expose(*this, "FlyGUI.LoadMissions", &FlyGUI::LoadMissions);
-    Expose(*this, "FlyGUI.CreateMissions", &FlyGUI::CreateMissions);
-    Expose(*this, "FlyGUI.PushDataTOCheck", &FlyGUI::PushDataTOCheck);
-    Expose(*this, "FlyGUI.getAvatarCount", &FlyGUI::getAvatarCount);
-    Expose(*this, "FlyGUI.UpdateMoney", &FlyGUI::UpdateMoney);
-    Expose(*this, "FlyGUI.UpdateGold", &FlyGUI::UpdateGold);
-    Expose(*this, "FlyGUI.SwitchToGame", &FlyGUI::SwitchToGame);
-    Expose(*this, "FlyGUI.MainMenuActivate", &FlyGUI::MainMenuActivate);
-    Expose(*this, "FlyGUI.EndGameMenuActivate", &FlyGUI::EndGameMenuActivate);
-    Expose(*this, "FlyGUI.LoadGameInfo", &FlyGUI::LoadGameInfo);
-    Expose(*this, "FlyGUI.AddShootCount", &FlyGUI::AddShootCount);
-    Expose(*this, "FlyGUI.ReloadingTimer", &FlyGUI::ReloadingTimer);
-    Expose(*this, "FlyGUI.EnemyKilled", &FlyGUI::EnemyKilled);
-    Expose(*this, "FlyGUI.UpdateHP", &FlyGUI::UpdateHP);
-    Expose(*this, "FlyGUI.DOPause", &FlyGUI::DOPause);
-    Expose(*this, "FlyGUI.AddBox", &FlyGUI::AddBox);
-    Expose(*this, "FlyGUI.Share", &FlyGUI::Share);
-    Expose(*this, "FlyGUI.RandomNameGenerator", &FlyGUI::RandomNameGenerator);
-    auto* registry = CurrentOperations();
-    if (!registry) return;
-    registry->Register("FlyGUI.GetSuffixValue", this,
-                       [](const std::vector<std::string>& args, Json& result, std::string& error) {
-                           double value = 0;
-                           if (args.size() != 1 || !operation_detail::ParseArgument(args[0], value)) {
-                               error = "FlyGUI.GetSuffixValue takes one number";
-                               return false;
-                           }
-                           result = GetSuffixValue(value);
-                           return true;
-                       });
-    registry->Register("FlyGUI.Hit", this,
-                       [this](const std::vector<std::string>& args, Json& result, std::string& error) {
-                           float v[4] = {};
-                           bool crit = false;
-                           bool ok = args.size() == 5;
-                           for (size_t i = 0; ok && i < 4; ++i) ok = operation_detail::ParseArgument(args[i], v[i]);
-                           ok = ok && operation_detail::ParseArgument(args[4], crit);
-                           if (!ok) {
-                               error = "FlyGUI.Hit takes x y z amount crit";
-                               return false;
-                           }
-                           Hit(glm::vec3(v[0], v[1], v[2]), v[3], crit);
-                           result = nullptr;
-                           return true;
-                       });
-    auto picture = [](auto get) {
-        return [get](const std::vector<std::string>& args, Json& result, std::string& error) {
-            int id = 0;
-            if (args.size() > 1 || (args.size() == 1 && !operation_detail::ParseArgument(args[0], id))) {
-                error = "takes at most one integer";
-                return false;
-            }
-            result = PicturePath(get(id));
-            return true;
-        };
-    };
-    registry->Register("FlyGUI.getPlayerAvatarByID", this, picture([this](int id) { return getPlayerAvatarByID(id); }));
-    registry->Register("FlyGUI.getPlayerLevelIconByID", this,
-                       picture([this](int id) { return getPlayerLevelIconByID(id); }));
-    registry->Register("FlyGUI.getCurrentPlayerIcon", this, picture([this](int) { return getCurrentPlayerIcon(); }));
+    SKY_EXPOSE(FlyGUI, SaveGameData);
+    SKY_EXPOSE(FlyGUI, SaveSettings);
+    SKY_EXPOSE(FlyGUI, SaveMissions);
+    SKY_EXPOSE(FlyGUI, SavePlayers);
+    SKY_EXPOSE(FlyGUI, LoadGameData);
+    SKY_EXPOSE(FlyGUI, CreateEmptyData);
+    SKY_EXPOSE(FlyGUI, LoadGameSettings);
+    SKY_EXPOSE(FlyGUI, CreateEmptySettings);
+    SKY_EXPOSE(FlyGUI, LoadingPlayers);
+    SKY_EXPOSE(FlyGUI, LoadMissions);
+    SKY_EXPOSE(FlyGUI, CreateMissions);
+    SKY_EXPOSE(FlyGUI, PushDataTOCheck);
+    SKY_EXPOSE(FlyGUI, getAvatarCount);
+    SKY_EXPOSE(FlyGUI, UpdateMoney);
+    SKY_EXPOSE(FlyGUI, UpdateGold);
+    SKY_EXPOSE(FlyGUI, SwitchToGame);
+    SKY_EXPOSE(FlyGUI, MainMenuActivate);
+    SKY_EXPOSE(FlyGUI, EndGameMenuActivate);
+    SKY_EXPOSE(FlyGUI, LoadGameInfo);
+    SKY_EXPOSE(FlyGUI, AddShootCount);
+    SKY_EXPOSE(FlyGUI, ReloadingTimer);
+    SKY_EXPOSE(FlyGUI, EnemyKilled);
+    SKY_EXPOSE(FlyGUI, UpdateHP);
+    SKY_EXPOSE(FlyGUI, DOPause);
+    SKY_EXPOSE(FlyGUI, AddBox);
+    SKY_EXPOSE(FlyGUI, Share);
+    SKY_EXPOSE(FlyGUI, RandomNameGenerator);
+    SKY_EXPOSE_AS(FlyGUI, GetSuffixValue, std::string(double));
+    SKY_EXPOSE(FlyGUI, Hit);
+    SKY_EXPOSE(FlyGUI, getPlayerAvatarByID);
+    SKY_EXPOSE(FlyGUI, getPlayerLevelIconByID);
+    SKY_EXPOSE(FlyGUI, getCurrentPlayerIcon);
 }
-
-namespace {
-std::string PicturePath(const Picture* picture) { return picture ? picture->path : std::string(); }
-}  // namespace
 
 }  // namespace sky
