@@ -84,8 +84,8 @@ private:
     void RunScript();
     void RunFree();
     // F5, or a layout file saved (looked at once a second), shows the
-    // screens' new look at once; a layout that fails is logged and the
-    // screens stay as they were.
+    // screens' new look at once; a layout that fails is logged and shown in
+    // a banner, and the screens stay as they were.
     void ReloadLayouts();
     void WatchLayouts();
     Json Extra();
@@ -250,7 +250,7 @@ void WindowGame::Handle(const SDL_Event& event) {
 void WindowGame::ReloadLayouts() {
     Json result;
     std::string error;
-    session->world().operations().Call("Layouts.Reload", {}, result, error);  // a failure is logged
+    session->world().operations().Call("Layouts.Reload", {}, result, error);  // a failure is logged and shown
 }
 
 void WindowGame::WatchLayouts() {

@@ -29,8 +29,8 @@ const sky::GameContent& Content() {
 
 void BM_ShippedScreenLayouts(benchmark::State& state) {
     const sky::GameContent& content = Content();
-    const char* files[] = {"main_menu.json", "battle_hud.json", "results.json",
-                           "windows.json",   "loading.json",    "save_notice.json"};
+    const char* files[] = {"main_menu.json", "battle_hud.json",  "results.json",      "windows.json",
+                           "loading.json",   "save_notice.json", "layout_notice.json"};
     for (auto _ : state) {
         sky::Node canvas("Canvas");
         canvas.AddComponent<sky::RectTransform>();

@@ -7,14 +7,15 @@
 #include "platform/palette.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
+#include "scene/layout_notice.h"
 #include "scene/screen_layout.h"
 
 namespace sky {
 namespace {
 
 // The screens' layout files, all read under the canvas.
-constexpr const char* kScreenFiles[] = {"main_menu.json", "windows.json", "battle_hud.json",
-                                        "results.json",   "loading.json", "save_notice.json"};
+constexpr const char* kScreenFiles[] = {"main_menu.json", "windows.json",     "battle_hud.json",   "results.json",
+                                        "loading.json",   "save_notice.json", "layout_notice.json"};
 
 void CopyLook(const Node& from, Node& to) {
     if (const auto* rect = from.GetComponent<RectTransform>())
@@ -66,10 +67,8 @@ bool Pair(const Node& fresh, Node& running, const std::string& file, const std::
     return true;
 }
 
-}  // namespace
-
-bool ReloadScreenLooks(World& world, GameContent& content, std::string& error) {
-    Node* canvas = world.Root().Find("Canvas");
+// All or nothing: the running nodes change only once every file has loaded.
+bool Reload(Node* canvas, GameContent& content, std::string& error) {
     if (!canvas) {
         error = "no interface to reload";
         return false;
@@ -104,6 +103,18 @@ bool ReloadScreenLooks(World& world, GameContent& content, std::string& error) {
     canvas->GetComponentsInChildren<Slider>(sliders, true);
     for (Slider* slider : sliders) slider->UpdateVisuals();
     return true;
+}
+
+}  // namespace
+
+bool ReloadScreenLooks(World& world, GameContent& content, std::string& error) {
+    Node* canvas = world.Root().Find("Canvas");
+    const bool reloaded = Reload(canvas, content, error);
+    if (auto* notice = canvas ? canvas->GetComponent<LayoutNotice>() : nullptr) {
+        if (reloaded) notice->Hide();
+        else notice->ShowFailure(error);
+    }
+    return reloaded;
 }
 
 LayoutFileWatch::LayoutFileWatch() : seen(Times()) {}

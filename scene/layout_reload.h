@@ -8,7 +8,8 @@
 // All or nothing: every file is read and checked first; a file that fails to
 // load, or names a node the running screen lacks (adding a node needs a
 // restart), leaves every screen as it was and the message names the file and
-// the node.
+// the node. The canvas's LayoutNotice, when there is one, shows that message
+// until the next reload that succeeds.
 //
 // Threading: main loop only.
 #pragma once

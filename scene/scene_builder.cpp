@@ -51,7 +51,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
-    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &loading, &saveNotice})
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &loading, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -76,6 +76,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     if (!BuildSaveNotice(canvas, content, built.saveNotice, error)) return false;
+    if (!BuildLayoutNotice(canvas, content, built.layoutNotice, error)) return false;
     BuildBattle(world, content, gui);
     BuildServices(world, gui);
     return true;

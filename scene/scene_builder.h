@@ -24,6 +24,7 @@ struct SceneLayouts {
     LoadedLayout windows;
     LoadedLayout loading;
     LoadedLayout saveNotice;
+    LoadedLayout layoutNotice;
 
     // False, naming the file and the listener, when a layout names an
     // operation the registry lacks. The battle's components expose theirs

@@ -21,5 +21,6 @@ bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedL
 bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildLayoutNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 }  // namespace sky

@@ -181,6 +181,27 @@ TEST_F(ReloadedLayouts, AFileThatFailsLeavesEveryScreenAsItWasAndSaysWhy) {
     }
 }
 
+TEST_F(ReloadedLayouts, TheNoticeShowsWhyAReloadFailedUntilOneSucceeds) {
+    const char* kBanner = "Canvas/layoutNotice";
+    EXPECT_FALSE(Visible(kBanner)) << "hidden in the shipped game";
+    std::string error;
+    ASSERT_TRUE(Reload(error)) << error;
+    EXPECT_FALSE(Visible(kBanner)) << "a good reload says nothing";
+
+    Edit("results.json", "\"menuBtn\"", "\"menuBtn\", \"bogus\": 1");
+    EXPECT_FALSE(Reload(error));
+    ASSERT_EQ(error.rfind("Interface/results.json: endGameWindow/menuBtn", 0), 0u) << error;
+    EXPECT_TRUE(Visible(kBanner));
+    EXPECT_EQ(TextAt("Canvas/layoutNotice/text"), "Layouts not reloaded: " + error)
+        << "the loader's message as it stands";
+    TapAt("Canvas/mainMenu/gameBtn");
+    EXPECT_EQ(game().Screen(), "battle") << "the game goes on under the banner";
+
+    content.CopyGameContent();
+    ASSERT_TRUE(Reload(error)) << error;
+    EXPECT_FALSE(Visible(kBanner)) << "the next good reload hides it";
+}
+
 TEST_F(ReloadedLayouts, TheWatchNoticesASavedChangedOrRemovedLayoutOnce) {
     LayoutFileWatch watch;
     EXPECT_FALSE(watch.Changed()) << "nothing saved yet";
