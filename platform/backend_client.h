@@ -1,0 +1,106 @@
+// The online backend client: accounts, per-account profile data,
+// leaderboards and groups on the game server (docs/server-api.md).
+//
+// Provides: the operations the game's account service uses, each with a
+// completion callback. Requests run off the main loop; every callback runs
+// on the main loop, posted through the world's main-thread queue, in the
+// order the replies arrive. No operation throws and none blocks: a failure
+// (no server, a timeout, a refused request, a malformed reply) reaches the
+// callback as a failure with an error text.
+//
+// One client serves the running game: the program installs it with
+// SetInstance (the desktop and headless game: the HTTP client over libcurl,
+// MakeHttpBackendClient); without one, isReady is false for ever and the
+// game plays offline. Tests install a scripted double.
+//
+// Threading: every member function is main loop only; the HTTP client's
+// worker thread never touches the game.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sky {
+
+class MainThreadQueue;
+
+struct BackendAccount {
+    std::int64_t accountId = 0;  // 0: not created yet
+    std::string accountName;
+    std::string accountPassword;
+    std::map<std::string, std::string> profileData;
+};
+
+struct ScoreEntry {
+    int place = 0;          // 1 = best
+    std::string accountId;  // decimal text of an int64
+    std::int64_t points = 0;
+    BackendAccount account;  // name (a public alias for other accounts) and profile data
+    float PointsAsFloat() const { return static_cast<float>(points); }
+};
+
+struct BackendGroup {
+    std::string groupName;
+    std::vector<BackendAccount> members;
+};
+
+enum class ScoreScope { AllTime };
+enum class ScoreInterval { Total };
+
+class BackendClient {
+public:
+    using ResultCallback = std::function<void(bool success, const std::string& error)>;
+    using SuccessCallback = std::function<void(bool success)>;
+    using EntriesCallback = std::function<void(const std::vector<ScoreEntry>& entries)>;
+    // entry: null when the account has no score yet or the request failed
+    // (then error says why); page: the page the entry is on (10 per page).
+    using EntryCallback = std::function<void(const ScoreEntry* entry, int page, const std::string& error)>;
+    using AccountCallback = std::function<void(const BackendAccount* account)>;
+    using GroupsCallback = std::function<void(const std::vector<BackendGroup>& groups, const std::string& error)>;
+
+    virtual ~BackendClient() = default;
+
+    // True once the client accepts requests.
+    virtual bool isReady() const = 0;
+    // The logged-in account after logIn, or after saveAccount created one;
+    // null before.
+    virtual const BackendAccount* currentAccount() const = 0;
+
+    // A new account (accountId 0): created with its name, password and
+    // profile data and logged in. The current account: its profileData
+    // stored. A taken name fails with "This username has already been taken".
+    virtual void saveAccount(const BackendAccount& account, ResultCallback done) = 0;
+    virtual void logIn(const std::string& name, const std::string& password, ResultCallback done) = 0;
+    virtual void submitScore(const std::string& score, const std::string& leaderboardId, SuccessCallback done) = 0;
+    virtual void fetchTopScores(const std::string& leaderboardId, ScoreScope scope, int page, int perPage,
+                                EntriesCallback done) = 0;
+    virtual void fetchAccountScore(const std::string& leaderboardId, const BackendAccount& account,
+                                   ScoreInterval interval, int limit, EntryCallback done) = 0;
+    virtual void fetchAccount(std::int64_t accountId, AccountCallback done) = 0;
+    virtual void saveGroup(const BackendGroup& group, ResultCallback done) = 0;
+    virtual void joinGroup(const BackendGroup& group, ResultCallback done) = 0;
+    virtual void fetchMemberships(std::int64_t accountId, GroupsCallback done) = 0;
+
+    // Requests sent whose callback has not run yet.
+    virtual int RequestsInFlight() const = 0;
+
+    static BackendClient* Instance();
+    static void SetInstance(BackendClient* client);
+};
+
+struct HttpBackendSettings {
+    std::string baseUrl;  // "http://127.0.0.1:8765/"; a trailing "/" is optional
+    double connectTimeoutSec = 3.0;
+    double requestTimeoutSec = 10.0;
+};
+
+// The HTTP client over libcurl: one worker thread drives curl's multi
+// interface; results are posted to `queue`. isReady is true once the worker
+// runs. Destroying it cancels what is in flight (no callback runs after).
+std::unique_ptr<BackendClient> MakeHttpBackendClient(HttpBackendSettings settings, MainThreadQueue& queue);
+
+}  // namespace sky
