@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and runs it: in a window where
-# there is a display; where there is none, the bot plays a battle headless,
-# a screenshot of it is saved and its path printed. Extra arguments go to the
-# game.
+# Installs what is missing, builds the game and its server and runs the game:
+# in a window where there is a display; where there is none, the bot plays a
+# battle headless, a screenshot of it is saved and its path printed. Extra
+# arguments go to the game.
+#
+# Unless the arguments name a server (--server URL, or --server none to play
+# offline), a local skyturret-server runs beside the game on a loopback port,
+# with its SQLite file in the game's data folder, and stops when the game
+# exits: the leaderboard works out of the box.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -10,6 +15,55 @@ bash scripts/install-deps.sh
 bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DSKYTURRET_TESTS=OFF -DSKYTURRET_BENCHMARKS=OFF
 
 game="build-release/app/skyturret"
+server="build-release/server/skyturret-server"
+# The address the game uses when no --server is given.
+local_port=47615
+
+data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/skyturret"
+own_server=1
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --server | --server=*) own_server=0 ;;
+    --data-dir) data_dir="${args[i + 1]:-$data_dir}" ;;
+    --data-dir=*) data_dir="${args[i]#--data-dir=}" ;;
+  esac
+done
+
+server_pid=""
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill -TERM "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+}
+trap stop_server EXIT
+
+if [ "$own_server" -eq 1 ]; then
+  mkdir -p "$data_dir"
+  server_log="$data_dir/server.log"
+  : >"$server_log"
+  "$server" --db "$data_dir/server.sqlite" --port "$local_port" >"$server_log" 2>&1 &
+  server_pid=$!
+  # The server prints "listening on ..." once it accepts connections.
+  for _ in $(seq 1 100); do
+    grep -q '^listening on ' "$server_log" && break
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      status=0
+      wait "$server_pid" || status=$?
+      server_pid=""
+      if [ "$status" -eq 4 ]; then
+        echo "Port $local_port is taken: the game uses the server that already listens there."
+      else
+        echo "The local server did not start (see $server_log); the game plays offline." >&2
+      fi
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$server_pid" ] && echo "Local game server: http://127.0.0.1:$local_port/ (data in $data_dir/server.sqlite)"
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   # Exit code 3: the window could not be opened after all; play headless.
   status=0
@@ -17,7 +71,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   [ "$status" -ne 3 ] && exit "$status"
 fi
 
-shots="${XDG_DATA_HOME:-$HOME/.local/share}/skyturret/screenshots"
+shots="$data_dir/screenshots"
 mkdir -p "$shots"
 shot="$shots/battle-$(date +%Y%m%d-%H%M%S).png"
 echo "No display: the bot plays a battle headless and a screenshot of it is saved."
