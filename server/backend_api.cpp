@@ -179,6 +179,8 @@ std::string Hex(const unsigned char* bytes, std::size_t size) {
     return hex;
 }
 
+// Bytes from the system's cryptographic random source (a token's 256 bits
+// cannot be guessed), in lowercase hex.
 std::string RandomHex(std::size_t bytes) {
     std::string raw(bytes, '\0');
     randombytes_buf(raw.data(), raw.size());
