@@ -487,7 +487,12 @@ private:
                     // LISTEN first, then the replay: a change committed in
                     // between is heard twice rather than not at all.
                     connection.InTransaction([&] {
-                        connection.Stream(kAllScores, {}, [&](PGresult* one) { Deliver(ScoreFromRow(one, 0)); });
+                        connection.Stream(kAllScores, {}, [&](PGresult* one) {
+                            // A replay of millions of rows must not hold up
+                            // the destructor.
+                            if (stopping) throw StorageError("the database is closing");
+                            Deliver(ScoreFromRow(one, 0));
+                        });
                     });
                     LogLine("the score listener reconnected to PostgreSQL and replayed the stored scores");
                     pauseMs = 0;
@@ -498,22 +503,27 @@ private:
                 }
                 continue;
             }
+            // Notifications that came in with other replies (the replay's)
+            // are already buffered: read them before waiting for more.
+            DeliverNotifications(connection);
             if (!Wait(PQsocket(connection.Raw()), -1)) return;
             if (!PQconsumeInput(connection.Raw())) {
                 LogLine("the score listener lost its PostgreSQL connection: " + connection.ConnectionMessage());
                 lost = true;
-                continue;
             }
-            while (PGnotify* notify = PQnotifies(connection.Raw())) {
-                std::optional<ScoreRow> row;
-                if (std::string_view(notify->relname) == kChannel) row = ParseScorePayload(notify->extra);
-                std::size_t size = std::string_view(notify->extra).size();
-                PQfreemem(notify);
-                if (row) {
-                    Deliver(*row);
-                } else {
-                    LogLine("ignored a malformed score_changed notification (" + std::to_string(size) + " bytes)");
-                }
+        }
+    }
+
+    void DeliverNotifications(pg::Connection& connection) {
+        while (PGnotify* notify = PQnotifies(connection.Raw())) {
+            std::optional<ScoreRow> row;
+            if (std::string_view(notify->relname) == kChannel) row = ParseScorePayload(notify->extra);
+            std::size_t size = std::string_view(notify->extra).size();
+            PQfreemem(notify);
+            if (row) {
+                Deliver(*row);
+            } else {
+                LogLine("ignored a malformed score_changed notification (" + std::to_string(size) + " bytes)");
             }
         }
     }
