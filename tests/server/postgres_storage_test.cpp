@@ -161,6 +161,26 @@ TEST(PostgresStorage, AnImprovedScoreIsHeardByEveryDatabaseOnItAndALowerOneByNon
     EXPECT_EQ(heardThere.WaitFor(2), expected);
 }
 
+TEST(PostgresStorage, ProcessesOnOneDatabaseDrawSeqFromOneSequenceSoTiesRankAlikeEverywhere) {
+    SKY_SKIP_WITHOUT_POSTGRES();
+    PostgresTestDatabase database;
+    std::unique_ptr<Database> here = OpenPostgres(database.url());
+    std::unique_ptr<Database> there = OpenPostgres(database.url());
+    auto fromHere = here->Connect();
+    auto fromThere = there->Connect();
+    std::vector<std::int64_t> seqs;
+    for (int i = 0; i < 3; ++i) {
+        seqs.push_back(fromHere->SubmitBest("kills", NewAccount(*fromHere, "here_" + std::to_string(i)), 7)->seq);
+        seqs.push_back(fromThere->SubmitBest("kills", NewAccount(*fromThere, "there_" + std::to_string(i)), 7)->seq);
+    }
+    EXPECT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+    EXPECT_EQ(std::adjacent_find(seqs.begin(), seqs.end()), seqs.end());
+    for (std::size_t i = 0; i < seqs.size(); ++i) {
+        EXPECT_EQ(fromHere->PlaceByCount("kills", 7, seqs[i]), static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(fromThere->PlaceByCount("kills", 7, seqs[i]), static_cast<std::int64_t>(i + 1));
+    }
+}
+
 TEST(PostgresStorage, AMalformedNotificationIsIgnoredAndTheNextOneHeard) {
     SKY_SKIP_WITHOUT_POSTGRES();
     PostgresTestDatabase database;
