@@ -3,7 +3,9 @@
 # and that every source file is formatted, builds the game, the tests and
 # the benchmarks (warnings in our own code are errors), and runs every test
 # twice: in the normal build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. The server's tests run on SQLite and on a
+# throwaway PostgreSQL cluster started here (one database for each of the two
+# runs) and removed on exit, whether the tests passed or not.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,15 +17,20 @@ echo "== layers and format"
 bash scripts/check-layers.sh
 bash scripts/check-format.sh
 
+echo "== PostgreSQL for the server's tests"
+mapfile -t postgres_urls < <(bash scripts/pg-cluster.sh start skyturret skyturret_asan)
+[ ${#postgres_urls[@]} -eq 2 ] || { echo "run-tests: the PostgreSQL cluster did not start" >&2; exit 1; }
+trap 'bash scripts/pg-cluster.sh stop "${postgres_urls[0]}"' EXIT
+
 echo "== build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON
 echo "== tests"
-ctest --test-dir build --output-on-failure -j "$jobs"
+SKYTURRET_TEST_POSTGRES="${postgres_urls[0]}" ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF -DSKYTURRET_WERROR=ON
 echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" \
+  LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" SKYTURRET_TEST_POSTGRES="${postgres_urls[1]}" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== all tests passed"
