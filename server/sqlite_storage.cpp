@@ -349,7 +349,9 @@ public:
     void ForEachScore(const std::function<void(const ScoreRow&)>& row) override {
         Transaction tx(db(), false);
         {
-            Use all(Prepare("SELECT board, account_id, points, seq FROM scores"));
+            // In the leaderboard's order (a scan of its covering index): the
+            // index rebuilt from it inserts each row next to the last.
+            Use all(Prepare("SELECT board, account_id, points, seq FROM scores ORDER BY board, points DESC, seq"));
             ScoreRow current;
             while (all->Step()) {
                 current.board = all->Text(0);

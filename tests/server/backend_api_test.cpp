@@ -59,6 +59,11 @@ TEST_P(BackendApiTest, LogInAnswersATokenOnlyForTheRightPassword) {
         {"device-0002", kPassword, 401},  // unknown names answer as a wrong password does
         {"DEVICE-0001", kPassword, 401},
     };
+    // An unknown name's log-in verifies against a hash of the same cost.
+    EXPECT_EQ(shared->dummyPasswordHash.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(shared->dummyPasswordHash.c_str(), settings.argonOpsLimit,
+                                             settings.argonMemLimitBytes),
+              0);
     for (const Case& c : cases) {
         ApiResult result = api->LogIn(Anonymous(), {{"name", c.name}, {"password", c.password}});
         EXPECT_EQ(result.status, c.status) << c.name << " " << c.password;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace sky::test {
 namespace {
 
+using server::ApiResult;
 using server::IndexEntry;
 using server::LeaderboardIndex;
 
@@ -187,6 +189,76 @@ TEST_P(IndexRebuildTest, AnIndexThatDoesNotMatchTheCountRefusesToStart) {
         FAIL() << "a start on a mismatched index must throw";
     } catch (const server::StorageError& error) {
         EXPECT_NE(std::string(error.what()).find("_varnok"), std::string::npos) << error.what();
+    }
+}
+
+// A database that, like one shared by several processes, tells of score
+// changes: the test plays the other process.
+class HeardDatabase final : public server::Database {
+public:
+    explicit HeardDatabase(server::Database& inner) : inner(inner) {}
+    std::unique_ptr<server::Storage> Connect() override { return inner.Connect(); }
+    int SchemaVersion() override { return inner.SchemaVersion(); }
+    bool Listen(server::ScoreListener heard) override {
+        listener = std::move(heard);
+        return true;
+    }
+    server::ScoreListener listener;
+
+private:
+    server::Database& inner;
+};
+
+TEST_P(IndexRebuildTest, AChangeHeardFromAnotherProcessMovesThePlaces) {
+    TestAccount a = Create("device-000a");
+    TestAccount b = Create("device-000b");
+    Submit(a, 10);
+    HeardDatabase heard(*database);
+    auto heardShared = server::MakeShared(heard, settings, [this] { return nowSec; });
+    ASSERT_TRUE(heard.listener);
+    server::BackendApi other(heardShared, database->Connect());
+
+    // Another process stored b's 12 (and with it the database's row).
+    auto stored = database->Connect()->SubmitBest("_varnok", b.id, 12);
+    ASSERT_TRUE(stored.has_value());
+    heard.listener(*stored);
+    heard.listener(*stored);                                   // heard twice
+    heard.listener(server::ScoreRow{"_varnok", a.id, 10, 1});  // a's own, heard back
+    ApiResult top = other.TopScores(a.caller, "_varnok", "1", "10");
+    ASSERT_EQ(top.body["entries"].size(), 2u);
+    EXPECT_EQ(top.body["entries"][0]["accountId"], std::to_string(b.id));
+    EXPECT_EQ(top.body["entries"][1]["accountId"], std::to_string(a.id));
+    EXPECT_EQ(other.AccountScore(a.caller, "_varnok").body["entry"]["place"], 2);
+}
+
+// Several server threads, each with its own connection, post at once: every
+// post is stored and the shared index agrees with the database's order.
+TEST_P(IndexRebuildTest, ThreadsPostingAtOnceLeaveTheIndexAndTheDatabaseInStep) {
+    std::vector<TestAccount> accounts;
+    for (int i = 0; i < 8; ++i) accounts.push_back(Create("device-" + std::to_string(6000 + i)));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            server::BackendApi api(shared, database->Connect());
+            for (int i = 0; i < 40; ++i) {
+                const TestAccount& account = accounts[static_cast<std::size_t>((t + i) % 8)];
+                server::Caller caller = account.caller;
+                caller.tokenHash += std::to_string(t);  // a write budget per thread
+                ApiResult result =
+                    api.SubmitScore(caller, "_varnok", {{"score", std::to_string((i * 37 + t * 11) % 50)}});
+                EXPECT_EQ(result.status, 200) << result.body.dump();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    auto storage = database->Connect();
+    EXPECT_EQ(shared->index->Size("_varnok"), storage->CountScores("_varnok"));
+    for (const TestAccount& account : accounts) {
+        auto score = storage->ScoreOf("_varnok", account.id);
+        auto entry = shared->index->EntryOf("_varnok", account.id);
+        ASSERT_TRUE(score && entry);
+        EXPECT_EQ(entry->points, score->points);
+        EXPECT_EQ(entry->place, storage->PlaceByCount("_varnok", score->points, score->seq));
     }
 }
 
