@@ -51,6 +51,10 @@ struct ApiShared {
     std::shared_ptr<LeaderboardIndex> index;
     std::shared_ptr<RateLimiter> limits;
     std::string aliasKey;  // 32 bytes, kept in the database's meta table
+    // A hash of a password no one has, made with the settings' cost: a
+    // log-in with an unknown name verifies against it, so it costs what a
+    // known name's log-in costs.
+    std::string dummyPasswordHash;
     // Seconds since the epoch; tests step it.
     std::function<std::int64_t()> nowSec;
 };
