@@ -19,10 +19,12 @@ namespace sky::test {
 // The URL of SKYTURRET_TEST_POSTGRES, "" when unset.
 std::string PostgresTestUrl();
 
-#define SKY_SKIP_WITHOUT_POSTGRES()                                                                           \
-    if (::sky::test::PostgresTestUrl().empty())                                                               \
-    GTEST_SKIP() << "PostgreSQL tests need SKYTURRET_TEST_POSTGRES, a libpq URL of a PostgreSQL 15 database " \
-                    "(scripts/run-tests.sh starts one)"
+inline constexpr const char* kPostgresSkipReason =
+    "PostgreSQL tests need SKYTURRET_TEST_POSTGRES, a libpq URL of a PostgreSQL 15 database "
+    "(scripts/run-tests.sh starts one)";
+
+#define SKY_SKIP_WITHOUT_POSTGRES() \
+    if (::sky::test::PostgresTestUrl().empty()) GTEST_SKIP() << ::sky::test::kPostgresSkipReason
 
 class PostgresTestDatabase {
 public:
