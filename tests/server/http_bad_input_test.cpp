@@ -12,7 +12,9 @@ namespace {
 class HttpBadInput : public ::testing::TestWithParam<ServerDatabase> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err();
+        SKIP_WITHOUT_SERVER_DATABASE(GetParam());
+        server = std::make_unique<ServerProcess>(GetParam());
+        ASSERT_TRUE(server->Listening()) << server->FirstLine() << server->Err();
         account = CreateHttpAccount(Port(), Json{{"fly_player", "orig"}});
         ASSERT_FALSE(account.token.empty());
         board = "/api/v1/leaderboards/" + UniqueName("b");
@@ -20,7 +22,7 @@ protected:
         ASSERT_TRUE(posted);
         ASSERT_EQ(posted->status, 200) << posted->body;
     }
-    std::uint16_t Port() const { return server.Port(); }
+    std::uint16_t Port() const { return server->Port(); }
 
     // What the account has stored: its profile, its score, its groups.
     void ExpectNothingChanged() {
@@ -38,7 +40,7 @@ protected:
         EXPECT_EQ(groups->JsonBody()["groups"], Json::array()) << groups->body;
     }
 
-    ServerProcess server{GetParam()};
+    std::unique_ptr<ServerProcess> server;
     HttpAccount account;
     std::string board;
 };

@@ -13,11 +13,7 @@
 
 namespace sky::test {
 
-std::vector<ServerDatabase> ServerDatabases() {
-    std::vector<ServerDatabase> databases{ServerDatabase::Sqlite};
-    if (!PostgresTestUrl().empty()) databases.push_back(ServerDatabase::Postgres);
-    return databases;
-}
+std::vector<ServerDatabase> ServerDatabases() { return {ServerDatabase::Sqlite, ServerDatabase::Postgres}; }
 
 std::string ServerDatabaseLabel(ServerDatabase database) {
     return database == ServerDatabase::Sqlite ? "Sqlite" : "Postgres";

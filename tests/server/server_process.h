@@ -23,8 +23,14 @@ namespace sky::test {
 
 enum class ServerDatabase { Sqlite, Postgres };
 
-// SQLite always; PostgreSQL too when SKYTURRET_TEST_POSTGRES holds a URL.
+// SQLite and PostgreSQL; a PostgreSQL case skips when SKYTURRET_TEST_POSTGRES
+// is not set (SKIP_WITHOUT_SERVER_DATABASE), so the cases are the same in
+// every run and CTest lists them all.
 std::vector<ServerDatabase> ServerDatabases();
+#define SKIP_WITHOUT_SERVER_DATABASE(database)                 \
+    if ((database) == ::sky::test::ServerDatabase::Postgres) { \
+        SKY_SKIP_WITHOUT_POSTGRES();                           \
+    }
 std::string ServerDatabaseLabel(ServerDatabase database);
 // A name no other test (nor another run on the same PostgreSQL database)
 // uses: `prefix` and random letters.
