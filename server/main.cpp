@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <thread>
 
 #include "server/backend_api.h"
