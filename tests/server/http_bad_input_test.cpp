@@ -209,6 +209,24 @@ TEST_P(HttpBadInput, AFloodOfLogInsIsRefusedWithRetryAfter) {
     EXPECT_TRUE(refused->JsonBody()["error"].is_string());
 }
 
+// Request smuggling: a body length that two readers could take two ways (a
+// length and a chunked body, two different lengths) is refused, and the
+// connection closes, so a request hidden behind it is never served.
+TEST_P(HttpBadInput, AnAmbiguousBodyLengthIsRefusedAndEndsTheConnection) {
+    const std::string hidden = RequestBytes("GET", "/VarnokServer/Time.php");
+    for (const std::string& framing : {std::string("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"),
+                                       std::string("Transfer-Encoding: chunked\r\nContent-Length: 5\r\n"),
+                                       std::string("Content-Length: 5\r\nContent-Length: 49\r\n")}) {
+        HttpConnection connection(Port());
+        ASSERT_TRUE(
+            connection.Send("POST /api/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\n" + framing + "\r\n0\r\n\r\n" + hidden));
+        const auto reply = connection.Read();
+        ASSERT_TRUE(reply) << framing;
+        EXPECT_EQ(reply->status, 400) << framing;
+        EXPECT_TRUE(connection.ClosedByServer()) << framing;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, HttpBadInput, ::testing::ValuesIn(ServerDatabases()),
                          [](const auto& info) { return ServerDatabaseLabel(info.param); });
 
