@@ -22,15 +22,19 @@ mapfile -t postgres_urls < <(bash scripts/pg-cluster.sh start skyturret skyturre
 [ ${#postgres_urls[@]} -eq 2 ] || { echo "run-tests: the PostgreSQL cluster did not start" >&2; exit 1; }
 trap 'bash scripts/pg-cluster.sh stop "${postgres_urls[0]}"' EXIT
 
+# The build lists each test program's cases, and which databases a server
+# test runs on is decided then: the variable is set for the build too.
+export SKYTURRET_TEST_POSTGRES="${postgres_urls[0]}"
 echo "== build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON
 echo "== tests"
-SKYTURRET_TEST_POSTGRES="${postgres_urls[0]}" ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
 
+export SKYTURRET_TEST_POSTGRES="${postgres_urls[1]}"
 echo "== sanitizer build"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF -DSKYTURRET_WERROR=ON
 echo "== sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" SKYTURRET_TEST_POSTGRES="${postgres_urls[1]}" \
+  LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== all tests passed"
