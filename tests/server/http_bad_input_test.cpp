@@ -230,20 +230,23 @@ TEST_P(HttpBadInput, AnAmbiguousBodyLengthIsRefusedAndEndsTheConnection) {
 INSTANTIATE_TEST_SUITE_P(Databases, HttpBadInput, ::testing::ValuesIn(ServerDatabases()),
                          [](const auto& info) { return ServerDatabaseLabel(info.param); });
 
-// A client that sends half a header and stalls is cut off after the header
-// timeout (set small here), and so is an idle keep-alive connection; others
-// are served meanwhile.
-TEST(HttpSlowClient, HalfAHeaderOrAnIdleConnectionIsClosedAfterItsTimeout) {
+// A client that sends half a header (or half a body) and stalls is cut off
+// after the header timeout (set small here), and so is an idle keep-alive
+// connection; others are served meanwhile.
+TEST(HttpSlowClient, HalfAHeaderHalfABodyOrAnIdleConnectionIsClosedAfterItsTimeout) {
     ServerProcess server(ServerDatabase::Sqlite, {"--header-timeout-ms", "200", "--idle-timeout-ms", "300"});
     ASSERT_TRUE(server.Listening()) << server.Err();
     HttpConnection slow(server.Port());
     ASSERT_TRUE(slow.Send("GET /VarnokServer/Time.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Half: "));
     HttpConnection silent(server.Port());
+    HttpConnection halfBody(server.Port());
+    ASSERT_TRUE(halfBody.Send(RequestBytes("POST", "/api/v1/login", "{\"name\": \"device-slow1\"}").substr(0, 120)));
     const auto served = Fetch(server.Port(), "GET", "/VarnokServer/Time.php");
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
     EXPECT_TRUE(slow.ClosedByServer());
     EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_TRUE(halfBody.ClosedByServer());
 
     HttpConnection idle(server.Port());
     ASSERT_TRUE(idle.Send(RequestBytes("GET", "/VarnokServer/Time.php")));
