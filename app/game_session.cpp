@@ -7,6 +7,7 @@
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
 #include "meta/localization.h"
+#include "online/game_services.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/pool.h"
@@ -244,6 +245,8 @@ Json GameSession::State() const {
         state["battle"]["spawned"] = battle->spawnedCount;
         state["battle"]["enemiesAlive"] = alive;
     }
+    // The account's public side only: its name is this installation's credential.
+    if (const Game_Services* services = Game_Services::init) state["online"] = services->Online();
     Json pools = Json::object();
     for (int id : gameWorld->pools().Ids()) pools[std::to_string(id)] = gameWorld->pools().InUse(id);
     state["poolsInUse"] = pools;

@@ -1,12 +1,41 @@
 #include "online/rate_app.h"
 
+#include <memory>
+
+#include "platform/in_app_review.h"
 #include "platform/prefs.h"
 
 namespace sky {
+namespace {
+
+// Shared with the service's completions, which may outlive the sequence.
+struct ReviewRequest {
+    bool done = false;
+    bool ok = false;
+    InAppReview::ReviewInfo info;
+    bool launched = false;
+};
+
+}  // namespace
 
 void RateApp::RateInPlayMarket() {
     ++requests;
+    StartSequence(RequireRate());
     PlayerPrefs::SetInt("RateUs", 2);
+}
+
+Sequence RateApp::RequireRate() {
+    auto request = std::make_shared<ReviewRequest>();
+    InAppReview::Request([request](bool ok, const InAppReview::ReviewInfo& info, const std::string&) {
+        request->done = true;
+        request->ok = ok;
+        request->info = info;
+    });
+    co_await WaitUntil([request] { return request->done; });
+    InAppReview* review = InAppReview::Instance();
+    if (!request->ok || !review) co_return;
+    review->LaunchReviewFlow(request->info, [request] { request->launched = true; });
+    co_await WaitUntil([request] { return request->launched; });
 }
 
 }  // namespace sky
