@@ -38,10 +38,11 @@ bool BuildLeaderboard(FlyGUI& gui, Node& canvas, const GameContent& content, Loa
     if (!LoadScreenLayout("leaderboard.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
     Node* window = bind.At("leaderboard");
-    Node* loading = bind.At("leaderboard/loadingOBj");
-    Leaderboard_Line* own = BindLine(bind, "leaderboard/curPlayer");
+    Node* loading = bind.At("leaderboard/window/loadingOBj");
+    Leaderboard_Line* own = BindLine(bind, "leaderboard/window/curPlayer");
     std::vector<Leaderboard_Line*> lines;
-    for (int i = 0; i < kTopLines; ++i) lines.push_back(BindLine(bind, "leaderboard/players" + std::to_string(i)));
+    for (int i = 0; i < kTopLines; ++i)
+        lines.push_back(BindLine(bind, "leaderboard/window/players" + std::to_string(i)));
     if (!bind.ok()) return false;
     auto& board = window->AddComponent<Leaderboard>();
     board.loadingOBj = loading;

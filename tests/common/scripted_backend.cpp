@@ -86,11 +86,11 @@ void ScriptedBackend::Dispatch(const std::string& operation, const std::string& 
     }
 }
 
-BackendAccount ScriptedBackend::Public(const ScriptedServer::Account& account) const {
+BackendAccount ScriptedBackend::Public(const ScriptedServer::Account& account, bool ownNameShown) const {
     BackendAccount shown = account.record;
     shown.accountPassword.clear();
-    if (!current || current->accountId != account.record.accountId)
-        shown.accountName = ScriptedServer::Alias(account.record.accountId);
+    const bool own = current && current->accountId == account.record.accountId;
+    if (!(own && ownNameShown)) shown.accountName = ScriptedServer::Alias(account.record.accountId);
     return shown;
 }
 
@@ -116,7 +116,8 @@ void ScriptedBackend::saveAccount(const BackendAccount& account, ResultCallback 
                 created.record = account;
                 created.record.accountId = static_cast<std::int64_t>(model->accounts.size()) + 1;
                 model->accounts.push_back(created);
-                current = std::make_unique<BackendAccount>(Public(model->accounts.back()));
+                current = std::make_unique<BackendAccount>(model->accounts.back().record);
+                current->accountPassword.clear();
                 done(true, "");
                 return;
             }
@@ -211,7 +212,7 @@ void ScriptedBackend::fetchAccount(std::int64_t accountId, AccountCallback done)
                 done(nullptr);
                 return;
             }
-            const BackendAccount shown = Public(*account);
+            const BackendAccount shown = Public(*account, /*ownNameShown=*/true);
             done(&shown);
         },
         [done](const std::string&) { done(nullptr); });

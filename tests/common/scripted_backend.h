@@ -6,9 +6,10 @@
 //
 // Behind it a tiny server model (ScriptedServer): accounts by name with
 // password and profile data, each account's best score (ties: the earlier
-// first) and groups. Two doubles on one server are two installations. Rows
-// of the top page and other accounts carry a public alias ("Pilot-" and the
-// account id) instead of the name, as the real server's do.
+// first) and groups. Two doubles on one server are two installations. As on
+// the real server, an account's name shows only in its own log-in, creation
+// and account look-up; leaderboard rows, group members and other accounts
+// carry a public alias ("Pilot-" and the account id) instead.
 //
 // Installs itself as BackendClient::Instance() while it lives.
 #pragma once
@@ -95,7 +96,9 @@ private:
                   std::function<void(const std::string&)> fail);
     void Post(std::function<void()> answer);
     ScoreEntry EntryOf(const ScriptedServer::Account& account, int place) const;
-    BackendAccount Public(const ScriptedServer::Account& account) const;
+    // The account as a reply shows it: the name only to its own account
+    // where `ownNameShown`, else the alias.
+    BackendAccount Public(const ScriptedServer::Account& account, bool ownNameShown = false) const;
 
     std::shared_ptr<ScriptedServer> model;
     std::unique_ptr<BackendAccount> current;

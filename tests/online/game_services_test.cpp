@@ -125,6 +125,30 @@ TEST_F(OnlineTest, AnyOtherFailureLeavesTheGameOfflineWithTheLeaderboardDisabled
     }
 }
 
+TEST_F(OnlineTest, TheGameWaitsForTheClientHalfASecondAtATimeAndLogsInOnceItIsReady) {
+    backend->ready = false;
+    Launch();
+    LogCapture log;
+    Advance(2.1);
+    auto waits = [&] {
+        int count = 0;
+        for (const auto& line : log.Lines()) count += line.text == "W8" ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(waits(), 4);
+    EXPECT_TRUE(backend->Calls().empty());
+    Advance(30.0);
+    EXPECT_EQ(waits(), 64) << "no forced attempt: only readiness ends the wait";
+    EXPECT_TRUE(backend->Calls().empty());
+    backend->ready = true;
+    Advance(0.6);
+    EXPECT_EQ(backend->CallCount("saveAccount"), 1);
+    EXPECT_TRUE(services().connected);
+    Advance(2.0);
+    EXPECT_EQ(backend->Calls().size(), 1u) << "one log-in";
+    EXPECT_EQ(waits(), 65);
+}
+
 TEST_F(OnlineTest, TheTakenNameWhoseLogInFailsStaysOffline) {
     AddRival(kName, 5);
     server->Find(kName)->record.accountPassword = "99999";
@@ -230,7 +254,7 @@ TEST_F(OnlineTest, TheTopPageBecomesRowsWithTheNicknameOrTheAccountsPublicName) 
     EXPECT_EQ(rows[0].playerLvl, 7);
     EXPECT_EQ(rows[0].avatarID, 2);
     EXPECT_EQ(rows[1].plID, ScriptedServer::Alias(2)) << "no nickname: the name the server shows";
-    EXPECT_EQ(rows[2].plID, kName) << "the own row carries the own name";
+    EXPECT_EQ(rows[2].plID, ScriptedServer::Alias(3)) << "rows never carry an account's name";
     for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)].rank, i + 1);
     EXPECT_EQ(rows[0].id, 1);
     EXPECT_EQ(rows[1].id, 2);

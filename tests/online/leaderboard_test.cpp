@@ -9,16 +9,17 @@
 #include "online/leaderboard.h"
 #include "online/leaderboard_line.h"
 #include "platform/animation.h"
+#include "platform/log.h"
 #include "tests/online/online_fixture.h"
 
 namespace sky::test {
 namespace {
 
 constexpr const char* kWindow = "Canvas/leaderboard";
-constexpr const char* kLoading = "Canvas/leaderboard/loadingOBj";
-constexpr const char* kOwn = "Canvas/leaderboard/curPlayer";
+constexpr const char* kLoading = "Canvas/leaderboard/window/loadingOBj";
+constexpr const char* kOwn = "Canvas/leaderboard/window/curPlayer";
 
-std::string Line(int j) { return std::string(kWindow) + "/players" + std::to_string(j); }
+std::string Line(int j) { return std::string(kWindow) + "/window/players" + std::to_string(j); }
 
 class LeaderboardTest : public OnlineTest {
 protected:
@@ -59,8 +60,11 @@ TEST_F(LeaderboardTest, TheMenuControlOpensTheWindowWhichLoadsTheOwnLineAndTheTo
     Frame();
     EXPECT_TRUE(Visible(kWindow));
     EXPECT_TRUE(Visible(kLoading)) << "while the data is on its way";
+    LogCapture log;
     backend->AnswerHeld();
     Frame();
+    EXPECT_TRUE(log.Contains("Place : 4 Score: 12"));
+    EXPECT_TRUE(log.Contains("Name You Place: 4 Score 12 CurPlace 3"));
     EXPECT_EQ(TextAt(std::string(kOwn) + "/nameTmp"), "You") << "whatever the nickname";
     EXPECT_EQ(TextAt(std::string(kOwn) + "/scoreTmp"), "12");
     EXPECT_EQ(TextAt(std::string(kOwn) + "/placeTmp"), "4");
@@ -78,7 +82,7 @@ TEST_F(LeaderboardTest, TheMenuControlOpensTheWindowWhichLoadsTheOwnLineAndTheTo
     for (int j = 4; j < 10; ++j) EXPECT_FALSE(Visible(Line(j))) << j;
 
     // Closing only hides; each opening asks again.
-    TapAt(std::string(kWindow) + "/closeBtn");
+    TapAt(std::string(kWindow) + "/window/closeBtn");
     EXPECT_FALSE(Visible(kWindow));
     backend->Script("fetchAccountScore", Answer::Now);
     backend->Script("fetchTopScores", Answer::Now);
