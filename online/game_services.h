@@ -104,7 +104,8 @@ public:
     static std::string ProfileText(const PlayerInfo& info);
 
     // Operations for the script driver: the nickname and avatar changes with
-    // a callback that only logs, and the leaderboard's data as JSON.
+    // a callback that only logs, and the account's public side as JSON
+    // (connected, nick, avatarID, unsentScore; never the account name).
     void DriverUpdateNick(const std::string& name);
     void DriverUpdateAvatar(int id);
     Json Online() const;
