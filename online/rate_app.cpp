@@ -31,11 +31,15 @@ Sequence RateApp::RequireRate() {
         request->ok = ok;
         request->info = info;
     });
-    co_await WaitUntil([request] { return request->done; });
+    // The wait's condition holds a plain pointer: the frame keeps `request`
+    // alive, and a capture that owns in a co_await operand is not destroyed
+    // reliably by every compiler we build with.
+    const ReviewRequest* state = request.get();
+    co_await WaitUntil([state] { return state->done; });
     InAppReview* review = InAppReview::Instance();
     if (!request->ok || !review) co_return;
     review->LaunchReviewFlow(request->info, [request] { request->launched = true; });
-    co_await WaitUntil([request] { return request->launched; });
+    co_await WaitUntil([state] { return state->launched; });
 }
 
 }  // namespace sky
