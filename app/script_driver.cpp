@@ -276,15 +276,24 @@ struct ScriptCommands {
 namespace {
 
 constexpr ScriptCommands::Command kCommands[] = {
-    {"quit", -1, ScriptCommands::Quit},       {"wait", 1, ScriptCommands::Wait},
-    {"until", 2, ScriptCommands::Until},      {"frames", 1, ScriptCommands::Frames},
-    {"tree", -1, ScriptCommands::Tree},       {"tap", 1, ScriptCommands::Touch},
-    {"press", 1, ScriptCommands::Touch},      {"release", 1, ScriptCommands::Touch},
-    {"text", 1, ScriptCommands::Text},        {"value", 1, ScriptCommands::Value},
-    {"visible", 1, ScriptCommands::Visible},  {"call", -1, ScriptCommands::Call},
-    {"axis", 2, ScriptCommands::Axis},        {"records", -1, ScriptCommands::Records},
-    {"state", -1, ScriptCommands::State},     {"online", 0, ScriptCommands::Online},
-    {"drag", 2, ScriptCommands::DragCommand}, {"screenshot", 1, ScriptCommands::Screenshot},
+    {"quit", -1, ScriptCommands::Quit},
+    {"wait", 1, ScriptCommands::Wait},
+    {"until", 2, ScriptCommands::Until},
+    {"frames", 1, ScriptCommands::Frames},
+    {"tree", -1, ScriptCommands::Tree},
+    {"tap", 1, ScriptCommands::Touch},
+    {"press", 1, ScriptCommands::Touch},
+    {"release", 1, ScriptCommands::Touch},
+    {"text", 1, ScriptCommands::Text},
+    {"value", 1, ScriptCommands::Value},
+    {"visible", 1, ScriptCommands::Visible},
+    {"call", -1, ScriptCommands::Call},
+    {"axis", 2, ScriptCommands::Axis},
+    {"records", -1, ScriptCommands::Records},
+    {"state", -1, ScriptCommands::State},
+    {"drag", 2, ScriptCommands::DragCommand},
+    {"screenshot", 1, ScriptCommands::Screenshot},
+    {"online", 0, ScriptCommands::Online},
 };
 
 }  // namespace

@@ -119,6 +119,11 @@ ScriptedHttpServer::~ScriptedHttpServer() {
         if (fd >= 0) close(fd);
 }
 
+void ScriptedHttpServer::CloseHeldConnections() {
+    const char close = 'c';
+    [[maybe_unused]] ssize_t n = write(wakeFds[1], &close, 1);
+}
+
 std::string ScriptedHttpServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
 
 std::vector<ScriptedRequest> ScriptedHttpServer::Requests() const {
@@ -198,7 +203,20 @@ void ScriptedHttpServer::Run() {
             if (errno == EINTR) continue;
             break;
         }
-        if (fds[0].revents) break;
+        if (fds[0].revents) {
+            char signals[64];
+            const ssize_t n = read(wakeFds[0], signals, sizeof(signals));
+            if (n <= 0 || std::find(signals, signals + n, 's') != signals + n) break;
+            for (auto it = connections.begin(); it != connections.end();) {
+                if (it->silent) {
+                    close(it->fd);
+                    it = connections.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            continue;
+        }
         if (fds[1].revents & POLLIN) {
             const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd >= 0) {

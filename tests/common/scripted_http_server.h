@@ -62,6 +62,10 @@ public:
     bool WaitForRequests(std::size_t count, double boundSec = 10.0);
     bool WaitForReplies(std::size_t count, double boundSec = 10.0);
 
+    // Closes the connections of Silent replies (their requests then fail
+    // with no reply); returns at once, the server's thread closes them.
+    void CloseHeldConnections();
+
     // A port on 127.0.0.1 that nothing listens on (connections are refused).
     static int UnusedPort();
 
