@@ -8,7 +8,7 @@
 // transaction, sends NOTIFY score_changed with the payload
 //     <board> TAB <accountId> TAB <points> TAB <seq>
 // (decimal numbers, no spaces), so every server process on the database,
-// this one included, hears each change exactly when it is committed.
+// this one included, hears each change once it is committed and never before.
 //
 // Listening: one connection and one thread per Database (started by the
 // first Listen). The thread waits in poll() on the connection's socket and
