@@ -210,7 +210,10 @@ std::size_t MemLimit(const ApiSettings& settings) {
     return settings.argonMemLimitBytes ? settings.argonMemLimitBytes : crypto_pwhash_MEMLIMIT_INTERACTIVE;
 }
 
-// Argon2id in libsodium's string form (algorithm, cost and salt inside).
+// Passwords are kept only as Argon2id hashes (salted, memory-hard), in
+// libsodium's string form with the algorithm, cost and salt inside, so a
+// hash made at an older cost still verifies; the verify compares in
+// constant time.
 std::string HashPassword(const std::string& password, const ApiSettings& settings) {
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str_alg(hash, password.data(), password.size(), OpsLimit(settings), MemLimit(settings),

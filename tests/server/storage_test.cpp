@@ -87,6 +87,23 @@ TEST_P(StorageTest, OnlyABetterScoreIsStoredWithANewSequenceNumber) {
     EXPECT_EQ(other->AccountsByIds({b, a, 999}).size(), 2u);
 }
 
+TEST_P(StorageTest, AFailedCallLeavesNothingAndItsMessageCarriesNoValue) {
+    auto database = Open();
+    auto storage = database->Connect();
+    auto id = storage->CreateAccount("device-0001", "h", {}).value();
+    // A member that does not exist breaks the members' foreign key half-way
+    // through the call.
+    try {
+        storage->CreateGroup("secret-group-name", {id, id + 1000});
+        FAIL() << "a member that does not exist must fail the call";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(std::string(error.what()).find("secret-group-name"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(storage->GroupsOf(id).empty()) << "the group row went with the failed call";
+    EXPECT_TRUE(storage->CreateGroup("secret-group-name", {id}));
+    EXPECT_EQ(storage->GroupsOf(id).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, StorageTest, ::testing::ValuesIn(TestDatabases()),
                          [](const auto& info) { return info.param.name; });
 
