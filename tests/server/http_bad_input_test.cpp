@@ -12,6 +12,7 @@ namespace {
 class HttpBadInput : public ::testing::TestWithParam<ServerDatabase> {
 protected:
     void SetUp() override {
+        SKY_SKIP_UNLESS_SERVER_DATABASE(GetParam());
         ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err();
         account = CreateHttpAccount(Port(), Json{{"fly_player", "orig"}});
         ASSERT_FALSE(account.token.empty());

@@ -90,6 +90,7 @@ class ServerStop : public ::testing::TestWithParam<ServerDatabase> {};
 // in full, the score is kept, idle connections are closed, and the server
 // exits 0.
 TEST_P(ServerStop, SigtermFinishesTheRequestInFlightAndExits0) {
+    SKY_SKIP_UNLESS_SERVER_DATABASE(GetParam());
     ServerProcess server(GetParam());
     ASSERT_TRUE(server.Listening()) << server.Err();
     const HttpAccount account = CreateHttpAccount(server.Port());

@@ -12,7 +12,10 @@ namespace {
 
 class HttpRoutes : public ::testing::TestWithParam<ServerDatabase> {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err(); }
+    void SetUp() override {
+        SKY_SKIP_UNLESS_SERVER_DATABASE(GetParam());
+        ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err();
+    }
     std::uint16_t Port() const { return server.Port(); }
 
     ServerProcess server{GetParam()};

@@ -14,9 +14,10 @@
 namespace sky::test {
 
 std::vector<ServerDatabase> ServerDatabases() {
-    std::vector<ServerDatabase> databases{ServerDatabase::Sqlite};
-    if (!PostgresTestUrl().empty()) databases.push_back(ServerDatabase::Postgres);
-    return databases;
+    // PostgreSQL is listed even without a server, so its cases show as
+    // skipped (naming the variable) instead of missing: the cases are listed
+    // when the tests are built, the variable may be set only to run them.
+    return {ServerDatabase::Sqlite, ServerDatabase::Postgres};
 }
 
 std::string ServerDatabaseLabel(ServerDatabase database) {
@@ -35,6 +36,7 @@ std::vector<std::string> FastServerArgs() { return {"--argon-ops", "1", "--argon
 
 ServerProcess::ServerProcess(ServerDatabase kind, std::vector<std::string> extraArgs, const std::string& reuse) {
     database = reuse;
+    if (database.empty() && kind == ServerDatabase::Postgres && PostgresTestUrl().empty()) return;
     if (database.empty() && kind == ServerDatabase::Sqlite) database = (dir / "server.sqlite").string();
     if (database.empty() && kind == ServerDatabase::Postgres) {
         freshPostgres = std::make_unique<PostgresTestDatabase>();

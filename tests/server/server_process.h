@@ -23,8 +23,15 @@ namespace sky::test {
 
 enum class ServerDatabase { Sqlite, Postgres };
 
-// SQLite always; PostgreSQL too when SKYTURRET_TEST_POSTGRES holds a URL.
+// SQLite and PostgreSQL; a test on PostgreSQL skips itself when
+// SKYTURRET_TEST_POSTGRES holds no URL (SKY_SKIP_UNLESS_SERVER_DATABASE), and
+// a server asked for a fresh PostgreSQL database then does not start.
 std::vector<ServerDatabase> ServerDatabases();
+
+#define SKY_SKIP_UNLESS_SERVER_DATABASE(database)              \
+    if ((database) == ::sky::test::ServerDatabase::Postgres) { \
+        SKY_SKIP_WITHOUT_POSTGRES();                           \
+    }
 std::string ServerDatabaseLabel(ServerDatabase database);
 // A name no other test (nor another run on the same PostgreSQL database)
 // uses: `prefix` and random letters.
