@@ -79,6 +79,8 @@ private:
     // Idle keep-alive: the next request's first byte within idleTimeout;
     // from then on its header has headerTimeout.
     void AwaitNextRequest() {
+        // A reply whose write ended after the stop began: no next request.
+        if (worker.stopping) return Close();
         if (buffer.size() > 0) return ReadHeader();  // pipelined
         state = State::Idle;
         stream.expires_after(worker.settings.idleTimeout);

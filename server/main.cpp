@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 #include <thread>
 
 #include "server/backend_api.h"
@@ -85,6 +84,7 @@ int main(int argc, char** argv) {
     settings.port = options.port;
     settings.headerTimeout = std::chrono::milliseconds(options.headerTimeoutMs);
     settings.idleTimeout = std::chrono::milliseconds(options.idleTimeoutMs);
+    settings.stopBound = std::chrono::milliseconds(options.stopTimeoutMs);
     AccessLog log;
     if (options.accessLog) log = ErrLine;
     HttpServer server(settings, std::move(apis), WallClockSec, log);

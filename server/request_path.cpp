@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <typeinfo>
 
 namespace sky::server {
 
@@ -81,7 +82,9 @@ Reply RequestPath::MapErrors(Stages&& stages) const {
         if (log) log(fmt::format("storage error: {}", e.what()));
         return ErrorReply(503, "The database is unavailable");
     } catch (const std::exception& e) {
-        if (log) log(fmt::format("request failed: {}", e.what()));
+        // Only the kind: a library's message may quote the input (a JSON
+        // parser's does), and the log never shows a body.
+        if (log) log(fmt::format("request failed: {}", typeid(e).name()));
         return ErrorReply(500, "Internal server error");
     } catch (...) {
         return ErrorReply(500, "Internal server error");

@@ -125,6 +125,16 @@ bool ParseQuery(std::string_view text, Query& query) {
     return true;
 }
 
+// The patterns' segments, split once.
+const std::vector<std::vector<std::string_view>>& PatternSegments() {
+    static const std::vector<std::vector<std::string_view>> segments = [] {
+        std::vector<std::vector<std::string_view>> all;
+        for (const Route& route : kRoutes) all.push_back(Segments(route.pattern));
+        return all;
+    }();
+    return segments;
+}
+
 }  // namespace
 
 std::span<const Route> Routes() { return kRoutes; }
@@ -136,8 +146,9 @@ RouteMatch MatchRoute(std::string_view method, std::string_view target) {
     const std::string_view path = target.substr(0, question);
     const std::vector<std::string_view> segments = Segments(path);
     std::vector<std::string_view> raw;
-    for (const Route& route : kRoutes) {
-        if (!PathFits(Segments(route.pattern), segments, raw)) continue;
+    for (std::size_t i = 0; i < kRoutes.size(); ++i) {
+        const Route& route = kRoutes[i];
+        if (!PathFits(PatternSegments()[i], segments, raw)) continue;
         if (route.method != method) {
             match.pathKnown = true;
             if (!match.allow.empty()) match.allow += ", ";

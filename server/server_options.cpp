@@ -98,6 +98,10 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     app.add_option("--idle-timeout-ms", options.idleTimeoutMs, "an idle keep-alive connection is closed after this")
         ->check(CLI::Range(1, 3600000))
         ->capture_default_str();
+    app.add_option("--stop-timeout-ms", options.stopTimeoutMs,
+                   "at SIGINT or SIGTERM, requests in flight get this long to finish")
+        ->check(CLI::Range(0, 600000))
+        ->capture_default_str();
     bool noAccessLog = false;
     app.add_flag("--no-access-log", noAccessLog, "write no line per request on standard error");
     app.add_option("--login-limit", options.api.loginsPerMinutePerName,

@@ -19,6 +19,7 @@ struct ServerOptions {
     int threads = 0;            // 0: one per core
     int headerTimeoutMs = 10000;
     int idleTimeoutMs = 30000;
+    int stopTimeoutMs = 5000;  // at a stop, requests in flight get this long to finish
     bool accessLog = true;
     ApiSettings api;
 };

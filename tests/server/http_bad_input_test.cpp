@@ -12,8 +12,9 @@ namespace {
 class HttpBadInput : public ::testing::TestWithParam<ServerDatabase> {
 protected:
     void SetUp() override {
-        SKY_SKIP_UNLESS_SERVER_DATABASE(GetParam());
-        ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err();
+        SKIP_WITHOUT_SERVER_DATABASE(GetParam());
+        server = std::make_unique<ServerProcess>(GetParam());
+        ASSERT_TRUE(server->Listening()) << server->FirstLine() << server->Err();
         account = CreateHttpAccount(Port(), Json{{"fly_player", "orig"}});
         ASSERT_FALSE(account.token.empty());
         board = "/api/v1/leaderboards/" + UniqueName("b");
@@ -21,7 +22,7 @@ protected:
         ASSERT_TRUE(posted);
         ASSERT_EQ(posted->status, 200) << posted->body;
     }
-    std::uint16_t Port() const { return server.Port(); }
+    std::uint16_t Port() const { return server->Port(); }
 
     // What the account has stored: its profile, its score, its groups.
     void ExpectNothingChanged() {
@@ -39,7 +40,7 @@ protected:
         EXPECT_EQ(groups->JsonBody()["groups"], Json::array()) << groups->body;
     }
 
-    ServerProcess server{GetParam()};
+    std::unique_ptr<ServerProcess> server;
     HttpAccount account;
     std::string board;
 };
@@ -208,23 +209,44 @@ TEST_P(HttpBadInput, AFloodOfLogInsIsRefusedWithRetryAfter) {
     EXPECT_TRUE(refused->JsonBody()["error"].is_string());
 }
 
+// Request smuggling: a body length that two readers could take two ways (a
+// length and a chunked body, two different lengths) is refused, and the
+// connection closes, so a request hidden behind it is never served.
+TEST_P(HttpBadInput, AnAmbiguousBodyLengthIsRefusedAndEndsTheConnection) {
+    const std::string hidden = RequestBytes("GET", "/VarnokServer/Time.php");
+    for (const std::string& framing : {std::string("Content-Length: 5\r\nTransfer-Encoding: chunked\r\n"),
+                                       std::string("Transfer-Encoding: chunked\r\nContent-Length: 5\r\n"),
+                                       std::string("Content-Length: 5\r\nContent-Length: 49\r\n")}) {
+        HttpConnection connection(Port());
+        ASSERT_TRUE(
+            connection.Send("POST /api/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\n" + framing + "\r\n0\r\n\r\n" + hidden));
+        const auto reply = connection.Read();
+        ASSERT_TRUE(reply) << framing;
+        EXPECT_EQ(reply->status, 400) << framing;
+        EXPECT_TRUE(connection.ClosedByServer()) << framing;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, HttpBadInput, ::testing::ValuesIn(ServerDatabases()),
                          [](const auto& info) { return ServerDatabaseLabel(info.param); });
 
-// A client that sends half a header and stalls is cut off after the header
-// timeout (set small here), and so is an idle keep-alive connection; others
-// are served meanwhile.
-TEST(HttpSlowClient, HalfAHeaderOrAnIdleConnectionIsClosedAfterItsTimeout) {
+// A client that sends half a header (or half a body) and stalls is cut off
+// after the header timeout (set small here), and so is an idle keep-alive
+// connection; others are served meanwhile.
+TEST(HttpSlowClient, HalfAHeaderHalfABodyOrAnIdleConnectionIsClosedAfterItsTimeout) {
     ServerProcess server(ServerDatabase::Sqlite, {"--header-timeout-ms", "200", "--idle-timeout-ms", "300"});
     ASSERT_TRUE(server.Listening()) << server.Err();
     HttpConnection slow(server.Port());
     ASSERT_TRUE(slow.Send("GET /VarnokServer/Time.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Half: "));
     HttpConnection silent(server.Port());
+    HttpConnection halfBody(server.Port());
+    ASSERT_TRUE(halfBody.Send(RequestBytes("POST", "/api/v1/login", "{\"name\": \"device-slow1\"}").substr(0, 120)));
     const auto served = Fetch(server.Port(), "GET", "/VarnokServer/Time.php");
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
     EXPECT_TRUE(slow.ClosedByServer());
     EXPECT_TRUE(silent.ClosedByServer());
+    EXPECT_TRUE(halfBody.ClosedByServer());
 
     HttpConnection idle(server.Port());
     ASSERT_TRUE(idle.Send(RequestBytes("GET", "/VarnokServer/Time.php")));

@@ -97,36 +97,35 @@ TEST(RequestBody, OnlyABearerTokenIsTaken) {
 }
 
 // A database that fails on every call, as one does when it goes away.
+// A database failure's message names no value (the storage's promise); any
+// other exception's may quote its input, as a JSON parser's does.
 template <typename Failure>
 class FailingStorage : public Storage {
 public:
+    static constexpr const char* kMessage =
+        std::is_same_v<Failure, StorageError> ? "disk I/O error" : "syntax error near 'device-1234'";
+
     std::optional<std::int64_t> CreateAccount(const std::string&, const std::string&, const ProfileData&) override {
-        throw Failure("disk I/O error");
+        throw Failure(kMessage);
     }
-    std::optional<AccountRow> AccountByName(const std::string&) override { throw Failure("disk I/O error"); }
-    std::optional<AccountRow> AccountById(std::int64_t) override { throw Failure("disk I/O error"); }
-    std::vector<AccountRow> AccountsByIds(const std::vector<std::int64_t>&) override {
-        throw Failure("disk I/O error");
-    }
-    bool SaveProfile(std::int64_t, const ProfileData&) override { throw Failure("disk I/O error"); }
-    void SaveSession(const std::string&, std::int64_t, std::int64_t) override { throw Failure("disk I/O error"); }
-    std::optional<std::int64_t> SessionAccount(const std::string&, std::int64_t) override {
-        throw Failure("disk I/O error");
-    }
-    void DeleteExpiredSessions(std::int64_t) override { throw Failure("disk I/O error"); }
+    std::optional<AccountRow> AccountByName(const std::string&) override { throw Failure(kMessage); }
+    std::optional<AccountRow> AccountById(std::int64_t) override { throw Failure(kMessage); }
+    std::vector<AccountRow> AccountsByIds(const std::vector<std::int64_t>&) override { throw Failure(kMessage); }
+    bool SaveProfile(std::int64_t, const ProfileData&) override { throw Failure(kMessage); }
+    void SaveSession(const std::string&, std::int64_t, std::int64_t) override { throw Failure(kMessage); }
+    std::optional<std::int64_t> SessionAccount(const std::string&, std::int64_t) override { throw Failure(kMessage); }
+    void DeleteExpiredSessions(std::int64_t) override { throw Failure(kMessage); }
     std::optional<ScoreRow> SubmitBest(const std::string&, std::int64_t, std::int64_t) override {
-        throw Failure("disk I/O error");
+        throw Failure(kMessage);
     }
-    std::optional<ScoreRow> ScoreOf(const std::string&, std::int64_t) override { throw Failure("disk I/O error"); }
-    void ForEachScore(const std::function<void(const ScoreRow&)>&) override { throw Failure("disk I/O error"); }
-    std::int64_t CountScores(const std::string&) override { throw Failure("disk I/O error"); }
-    std::int64_t PlaceByCount(const std::string&, std::int64_t, std::int64_t) override {
-        throw Failure("disk I/O error");
-    }
-    bool CreateGroup(const std::string&, const std::vector<std::int64_t>&) override { throw Failure("disk I/O error"); }
-    JoinResult JoinGroup(const std::string&, std::int64_t) override { throw Failure("disk I/O error"); }
-    std::vector<GroupRow> GroupsOf(std::int64_t) override { throw Failure("disk I/O error"); }
-    std::string GetOrCreateMeta(const std::string&, const std::string&) override { throw Failure("disk I/O error"); }
+    std::optional<ScoreRow> ScoreOf(const std::string&, std::int64_t) override { throw Failure(kMessage); }
+    void ForEachScore(const std::function<void(const ScoreRow&)>&) override { throw Failure(kMessage); }
+    std::int64_t CountScores(const std::string&) override { throw Failure(kMessage); }
+    std::int64_t PlaceByCount(const std::string&, std::int64_t, std::int64_t) override { throw Failure(kMessage); }
+    bool CreateGroup(const std::string&, const std::vector<std::int64_t>&) override { throw Failure(kMessage); }
+    JoinResult JoinGroup(const std::string&, std::int64_t) override { throw Failure(kMessage); }
+    std::vector<GroupRow> GroupsOf(std::int64_t) override { throw Failure(kMessage); }
+    std::string GetOrCreateMeta(const std::string&, const std::string&) override { throw Failure(kMessage); }
 };
 
 template <typename Failure>

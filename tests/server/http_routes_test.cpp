@@ -13,12 +13,13 @@ namespace {
 class HttpRoutes : public ::testing::TestWithParam<ServerDatabase> {
 protected:
     void SetUp() override {
-        SKY_SKIP_UNLESS_SERVER_DATABASE(GetParam());
-        ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err();
+        SKIP_WITHOUT_SERVER_DATABASE(GetParam());
+        server = std::make_unique<ServerProcess>(GetParam());
+        ASSERT_TRUE(server->Listening()) << server->FirstLine() << server->Err();
     }
-    std::uint16_t Port() const { return server.Port(); }
+    std::uint16_t Port() const { return server->Port(); }
 
-    ServerProcess server{GetParam()};
+    std::unique_ptr<ServerProcess> server;
 };
 
 void ExpectAccountShape(const Json& account) {
@@ -219,9 +220,9 @@ TEST_P(HttpRoutes, TheAccessLogShowsRoutePatternsButNoNameTokenOrBody) {
     const std::string board = UniqueName("privateboard");
     ASSERT_TRUE(Fetch(Port(), "POST", "/api/v1/leaderboards/" + board + "/scores", R"({"score": "5"})", account.token));
     ASSERT_TRUE(Fetch(Port(), "GET", "/api/v1/" + UniqueName("privatepath"), "", account.token));
-    ASSERT_TRUE(server.WaitForErr("POST /api/v1/leaderboards/{board}/scores 200"));
-    ASSERT_TRUE(server.WaitForErr(" GET - 404 "));
-    const std::string log = server.Err();
+    ASSERT_TRUE(server->WaitForErr("POST /api/v1/leaderboards/{board}/scores 200"));
+    ASSERT_TRUE(server->WaitForErr(" GET - 404 "));
+    const std::string log = server->Err();
     EXPECT_NE(log.find(" 127.0.0.1 POST /api/v1/accounts 201 "), std::string::npos) << log;
     for (const std::string& secret :
          {account.name, account.token, board, std::string("privatepath"), std::string("\"score\"")})

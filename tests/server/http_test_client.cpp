@@ -117,9 +117,10 @@ std::optional<HttpReply> HttpConnection::Read(std::chrono::seconds bound) {
 
 bool HttpConnection::ClosedByServer(std::chrono::seconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
+    const std::size_t before = pending.size();
     for (;;) {
         const int got = Receive(deadline);
-        if (got == 0) return true;
+        if (got == 0) return pending.size() == before;
         if (got < 0) return false;
     }
 }

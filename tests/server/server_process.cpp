@@ -13,12 +13,7 @@
 
 namespace sky::test {
 
-std::vector<ServerDatabase> ServerDatabases() {
-    // PostgreSQL is listed even without a server, so its cases show as
-    // skipped (naming the variable) instead of missing: the cases are listed
-    // when the tests are built, the variable may be set only to run them.
-    return {ServerDatabase::Sqlite, ServerDatabase::Postgres};
-}
+std::vector<ServerDatabase> ServerDatabases() { return {ServerDatabase::Sqlite, ServerDatabase::Postgres}; }
 
 std::string ServerDatabaseLabel(ServerDatabase database) {
     return database == ServerDatabase::Sqlite ? "Sqlite" : "Postgres";
@@ -36,7 +31,6 @@ std::vector<std::string> FastServerArgs() { return {"--argon-ops", "1", "--argon
 
 ServerProcess::ServerProcess(ServerDatabase kind, std::vector<std::string> extraArgs, const std::string& reuse) {
     database = reuse;
-    if (database.empty() && kind == ServerDatabase::Postgres && PostgresTestUrl().empty()) return;
     if (database.empty() && kind == ServerDatabase::Sqlite) database = (dir / "server.sqlite").string();
     if (database.empty() && kind == ServerDatabase::Postgres) {
         freshPostgres = std::make_unique<PostgresTestDatabase>();

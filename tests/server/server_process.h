@@ -23,12 +23,11 @@ namespace sky::test {
 
 enum class ServerDatabase { Sqlite, Postgres };
 
-// SQLite and PostgreSQL; a test on PostgreSQL skips itself when
-// SKYTURRET_TEST_POSTGRES holds no URL (SKY_SKIP_UNLESS_SERVER_DATABASE), and
-// a server asked for a fresh PostgreSQL database then does not start.
+// SQLite and PostgreSQL; a PostgreSQL case skips when SKYTURRET_TEST_POSTGRES
+// is not set (SKIP_WITHOUT_SERVER_DATABASE), so the cases are the same in
+// every run and CTest lists them all.
 std::vector<ServerDatabase> ServerDatabases();
-
-#define SKY_SKIP_UNLESS_SERVER_DATABASE(database)              \
+#define SKIP_WITHOUT_SERVER_DATABASE(database)                 \
     if ((database) == ::sky::test::ServerDatabase::Postgres) { \
         SKY_SKIP_WITHOUT_POSTGRES();                           \
     }
