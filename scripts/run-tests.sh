@@ -22,8 +22,7 @@ mapfile -t postgres_urls < <(bash scripts/pg-cluster.sh start skyturret skyturre
 [ ${#postgres_urls[@]} -eq 2 ] || { echo "run-tests: the PostgreSQL cluster did not start" >&2; exit 1; }
 trap 'bash scripts/pg-cluster.sh stop "${postgres_urls[0]}"' EXIT
 
-# The build lists each test program's cases, and which databases a server
-# test runs on is decided then: the variable is set for the build too.
+# Each of the two runs has a database of its own.
 export SKYTURRET_TEST_POSTGRES="${postgres_urls[0]}"
 echo "== build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON

@@ -8,7 +8,7 @@
 // transaction, sends NOTIFY score_changed with the payload
 //     <board> TAB <accountId> TAB <points> TAB <seq>
 // (decimal numbers, no spaces), so every server process on the database,
-// this one included, hears each change exactly when it is committed.
+// this one included, hears each change once it is committed and never before.
 //
 // Listening: one connection and one thread per Database (started by the
 // first Listen). The thread waits in poll() on the connection's socket and
@@ -150,21 +150,24 @@ constexpr Statement kSubmitBest{
     "WHERE excluded.points > s.points RETURNING points, seq"};
 constexpr Statement kNotifyScore{"notify_score", "SELECT pg_notify('score_changed', $1)"};
 constexpr Statement kScoreOf{"score_of", "SELECT points, seq FROM scores WHERE board = $1 AND account_id = $2::bigint"};
-constexpr Statement kAllScores{"all_scores", "SELECT board, account_id, points, seq FROM scores"};
+// In the leaderboard's order, which the index is quickest to take.
+constexpr Statement kAllScores{"all_scores",
+                               "SELECT board, account_id, points, seq FROM scores ORDER BY board, points DESC, seq"};
 constexpr Statement kCountScores{"count_scores", "SELECT count(*) FROM scores WHERE board = $1"};
 constexpr Statement kPlaceByCount{"place_by_count",
                                   "SELECT 1 + count(*) FROM scores WHERE board = $1 AND (points > $2::bigint OR "
                                   "(points = $2::bigint AND seq < $3::bigint))"};
 constexpr Statement kInsertGroup{"insert_group",
                                  "INSERT INTO groups (name) VALUES ($1) ON CONFLICT (name) DO NOTHING RETURNING id"};
-// An id that names no account is left out rather than failing the group.
+// Answers a row only when the account was not a member yet; an id that
+// names no account breaks the foreign key and so fails the whole call.
 constexpr Statement kAddMember{"add_member",
-                               "INSERT INTO group_members (group_id, account_id) SELECT $1::bigint, id FROM accounts "
-                               "WHERE id = $2::bigint ON CONFLICT DO NOTHING RETURNING 1"};
+                               "INSERT INTO group_members (group_id, account_id) VALUES ($1::bigint, $2::bigint) "
+                               "ON CONFLICT DO NOTHING RETURNING 1"};
 constexpr Statement kGroupByName{"group_by_name", "SELECT id FROM groups WHERE name = $1"};
 constexpr Statement kGroupsOf{"groups_of",
                               "SELECT g.id, g.name FROM group_members m JOIN groups g ON g.id = m.group_id "
-                              "WHERE m.account_id = $1::bigint ORDER BY m.joined"};
+                              "WHERE m.account_id = $1::bigint ORDER BY g.id"};
 constexpr Statement kMembersOfGroupsOf{
     "members_of_groups_of",
     "SELECT group_id, account_id FROM group_members WHERE group_id IN "
