@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/http.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -39,6 +41,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     std::string deviceId;
     std::string seed;
     std::string quitAfterFrames;
+    std::string server = kDefaultServerUrl;
     double stepSec = 1.0 / 60.0;
     app.add_flag("--headless", out.headless, "Run without a window or sound device, on a fixed time step");
     app.add_option("--script", out.script, "Drive the game from a script file (\"-\" for standard input)");
@@ -52,7 +55,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     app.add_option("--lang", language,
                    "The device's system language: a name (Spanish), a locale (es_ES) or a code (es)");
     app.add_option("--device-id", deviceId, "The device identifier (letters and digits, 8 to 64)");
-    app.add_option("--server", out.game.serverUrl, "Base address of the game server");
+    app.add_option("--server", server,
+                   std::string("Base address of the game server, http:// or https:// (default: ") + kDefaultServerUrl +
+                       "); \"none\" plays offline");
     app.add_option("--clock", clock, "The device clock, fixed: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]");
     CLI::Option* dt = app.add_option(
         "--dt", stepSec,
@@ -91,6 +96,13 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
         return fail("--frames is for the window; headless, a script's frames command runs frames");
     if (seedOption->count() > 0 && !ReadWhole(seed, out.game.seed))
         return fail("--seed: a whole number from 0 to 18446744073709551615");
+    if (server == kNoServer) {
+        out.game.serverUrl.clear();
+    } else if (const std::string problem = CheckServerUrl(server); !problem.empty()) {
+        return fail("--server: " + problem + " (or \"none\" to play offline)");
+    } else {
+        out.game.serverUrl = server;
+    }
     out.game.dataDir = dataDir;
     out.game.contentDir = contentDir;
     out.game.stepSec = static_cast<float>(stepSec);

@@ -8,6 +8,12 @@
 
 namespace sky {
 
+// The game server the program plays against when no --server is given: the
+// local one the run script starts on a loopback port.
+inline constexpr const char* kDefaultServerUrl = "http://127.0.0.1:47615/";
+// `--server none`: play offline, with no backend client at all.
+inline constexpr const char* kNoServer = "none";
+
 struct CommandLine {
     GameOptions game;
     bool headless = false;

@@ -7,6 +7,7 @@
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
 #include "meta/localization.h"
+#include "online/game_services.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/pool.h"
@@ -49,6 +50,7 @@ GameSession::GameSession(GameOptions options) : gameOptions(std::move(options)) 
 }
 
 GameSession::~GameSession() {
+    DisconnectOnline();
     gameWorld.reset();  // components first: they may still read the store and the physics
     physics.reset();
     PlayerPrefs::SetStore(nullptr);
@@ -138,6 +140,7 @@ bool GameSession::Start(std::string& error) {
         error = "content " + (gameOptions.contentDir / sceneError).string();
         return false;
     }
+    ConnectOnline();
     gameWorld->LoadScene();
     // A designer's edit of a layout file shows without a restart (F5 in the
     // window, or `call Layouts.Reload`); a file that fails leaves the screens
@@ -155,6 +158,40 @@ bool GameSession::Start(std::string& error) {
     gameWorld->pools().WakeAll();
     PrimeSequenceFrames(kPrimedSequenceFrameBytes);
     return true;
+}
+
+void GameSession::ConnectOnline() {
+    if (gameOptions.serverUrl.empty()) return;
+    HttpBackendSettings settings;
+    settings.baseUrl = gameOptions.serverUrl;
+    backend = MakeHttpBackendClient(settings, gameWorld->mainThread());
+    BackendClient::SetInstance(backend.get());
+    http = MakeHttpClient(HttpGetSettings{}, gameWorld->mainThread());
+    HttpClient::SetInstance(http.get());
+}
+
+void GameSession::DisconnectOnline() {
+    // Only what this session installed: a test's double stays.
+    if (backend && BackendClient::Instance() == backend.get()) BackendClient::SetInstance(nullptr);
+    if (http && HttpClient::Instance() == http.get()) HttpClient::SetInstance(nullptr);
+    backend.reset();
+    http.reset();
+}
+
+int GameSession::RequestsInFlight() const {
+    int count = 0;
+    if (const BackendClient* client = BackendClient::Instance()) count += client->RequestsInFlight();
+    if (const HttpClient* client = HttpClient::Instance()) count += client->RequestsInFlight();
+    return count;
+}
+
+Json GameSession::OnlineState() const {
+    const BackendClient* client = BackendClient::Instance();
+    // What the account service knows of the log-in joins here.
+    const Game_Services* services = Game_Services::init;
+    return Json{{"ready", client && client->isReady()},
+                {"inFlight", RequestsInFlight()},
+                {"connected", services && services->connected}};
 }
 
 FlyGUI* GameSession::gui() const { return FlyGUI::init; }
@@ -247,6 +284,9 @@ Json GameSession::State() const {
     Json pools = Json::object();
     for (int id : gameWorld->pools().Ids()) pools[std::to_string(id)] = gameWorld->pools().InUse(id);
     state["poolsInUse"] = pools;
+    state["online"] = OnlineState();
+    // The account's public side only: its name is this installation's credential.
+    if (const Game_Services* services = Game_Services::init) state["account"] = services->Online();
     return state;
 }
 

@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/backend_client.h"
 #include "platform/data_folder_lock.h"
 #include "platform/device.h"
+#include "platform/http.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
 #include "platform/world.h"
@@ -32,7 +34,7 @@ struct GameOptions {
     std::optional<SystemLanguage> language;  // the device's system language
     std::optional<std::string> deviceId;
     std::optional<DateTime> clock;  // the device clock, fixed
-    std::string serverUrl;          // the game server's base address
+    std::string serverUrl;          // the game server's base address; empty: offline (no backend client)
     float stepSec = 1.0f / 60.0f;   // the fixed frame step
     int screenWidthPx = 1280;
     int screenHeightPx = 720;
@@ -108,10 +110,23 @@ public:
     // "loading", "mainMenu", "battle" or "results".
     std::string Screen() const;
     Json State() const;
+    // The network's part of the state: whether the installed backend client
+    // takes requests, how many requests (backend and plain GETs) wait for
+    // their callback, and whether the game has logged in.
+    Json OnlineState() const;
+    // Requests of the installed clients whose callback has not run yet.
+    int RequestsInFlight() const;
     // The four records as committed to the store.
     Json Records() const;
 
 private:
+    // With a server address: the HTTP clients, posting to the world's
+    // main-thread queue, installed before the scene wakes.
+    void ConnectOnline();
+    // Uninstalls and destroys them (no callback of theirs runs after); before
+    // the world goes, whose queue they post to.
+    void DisconnectOnline();
+
     GameOptions gameOptions;
     std::function<void()> beforeFrame;
     std::function<void()> afterFrame;
@@ -122,6 +137,8 @@ private:
     std::unique_ptr<GameContent> content;
     std::unique_ptr<World> gameWorld;
     std::unique_ptr<class PhysicsWorld> physics;
+    std::unique_ptr<BackendClient> backend;
+    std::unique_ptr<HttpClient> http;
 };
 
 }  // namespace sky

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <thread>
 
 #include "app/frame_capture.h"
 #include "app/game_session.h"
@@ -224,6 +227,27 @@ struct ScriptCommands {
         return !d.ended;
     }
 
+    // Waits for replies, not for a span of time: one frame per look (the
+    // frame drains the replies that arrived, and their callbacks may send
+    // more), with a short real pause between looks while something is still
+    // in flight, and a bound in real time.
+    static bool Online(ScriptDriver& d, const Words&) {
+        GameSession& session = d.session;
+        const auto start = std::chrono::steady_clock::now();
+        const auto bound = std::chrono::duration<double>(d.onlineBoundSec);
+        while (session.RequestsInFlight() > 0 && std::chrono::steady_clock::now() - start < bound && d.Step()) {
+            if (session.RequestsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (d.ended) return false;
+        if (const int waiting = session.RequestsInFlight(); waiting > 0) {
+            char bound[32];
+            std::snprintf(bound, sizeof(bound), "%g", d.onlineBoundSec);
+            return Fail(d, "online: " + std::to_string(waiting) + " request(s) still in flight after " + bound + " s");
+        }
+        d.Answer(Json{{"online", session.OnlineState()}});
+        return true;
+    }
+
     static bool DragCommand(ScriptDriver& d, const Words& words) {
         Node* from = FindNode(d, words[1]);
         if (!from) return true;
@@ -269,6 +293,7 @@ constexpr ScriptCommands::Command kCommands[] = {
     {"state", -1, ScriptCommands::State},
     {"drag", 2, ScriptCommands::DragCommand},
     {"screenshot", 1, ScriptCommands::Screenshot},
+    {"online", 0, ScriptCommands::Online},
 };
 
 }  // namespace

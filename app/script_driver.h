@@ -8,7 +8,10 @@
 //   call Component.Operation A…  run a named operation; answers {"result": …} when it returns one
 //   axis X Y                     the aiming controls' two axes from now on, each held to [-1, 1]
 //   records                      the four saved records as committed
-//   state                        screen, time, balances, pilot, player aircraft
+//   state                        screen, time, balances, pilot, player aircraft, online
+//   online                       frames until no network request waits for its
+//                                callback (at most 10 s of real time), then
+//                                {"online": {"ready", "inFlight", "connected"}}
 //   drag FROM TO                 press on the widget FROM, move the pointer to
 //                                the widget TO in steps a frame apart, release
 //   screenshot FILE              render the frame to a PNG (offscreen when headless)
@@ -62,6 +65,8 @@ public:
     // Answers {"error": message}: for a line the driver never sees (one its
     // reader had to refuse).
     void Error(const std::string& message);
+    // How long `online` waits for the network, in real seconds.
+    void SetOnlineBound(double seconds) { onlineBoundSec = seconds; }
 
 private:
     friend struct ScriptCommands;
@@ -74,6 +79,7 @@ private:
 
     FrameHook frameHook;
     bool ended = false;
+    double onlineBoundSec = 10.0;
 
     GameSession& session;
     std::ostream& out;

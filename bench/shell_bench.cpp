@@ -53,8 +53,8 @@ void BM_HeadlessProcessStartToMenu(benchmark::State& state) {
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execl(SKYTURRET_GAME_BINARY, SKYTURRET_GAME_BINARY, "--headless", "--data-dir", data.c_str(), "--lang",
-                  "en", "--device-id", "benchmark0001", static_cast<char*>(nullptr));
+            execl(SKYTURRET_GAME_BINARY, SKYTURRET_GAME_BINARY, "--headless", "--server", "none", "--data-dir",
+                  data.c_str(), "--lang", "en", "--device-id", "benchmark0001", static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 
+#include <sodium.h>
+
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -18,6 +20,7 @@ struct DeviceState {
     std::optional<DateTime> clock;
     std::filesystem::path dataDirectory;
     std::optional<std::string> generatedId;
+    std::filesystem::path machineIdPath = "/etc/machine-id";
     bool hasGyroscope = false;
     std::optional<glm::vec3> gyroRate;
     std::string lastOpenedUrl;
@@ -98,6 +101,40 @@ std::string GenerateIdentifier() {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string id;
     for (int i = 0; i < 16; ++i) id.push_back(kHex[entropy() % 16]);
+    return id;
+}
+
+// The hash's key: a constant of the game, so the identifier says nothing of
+// the machine's own to anyone who has only the identifier, and another
+// program hashing the same machine identifier gets another value.
+constexpr unsigned char kMachineIdKey[32] = {'s', 'k', 'y', 't', 'u', 'r', 'r', 'e', 't', '-', 'd',
+                                             'e', 'v', 'i', 'c', 'e', '-', 'i', 'd', '-', 'k', 'e',
+                                             'y', '-', 'v', '1', '-', '2', '0', '2', '6', '!'};
+constexpr size_t kMachineIdHashBytes = 16;  // 32 hex digits
+
+// The keyed hash of the machine identifier in `file`, or nothing when there
+// is no file or it does not hold 32 hex digits (an optional newline after).
+std::optional<std::string> MachineIdentifierHash(const std::filesystem::path& file) {
+    if (file.empty()) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    char buffer[64] = {};
+    in.read(buffer, sizeof buffer);
+    std::string text(buffer, static_cast<size_t>(in.gcount()));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    if (text.size() != 32) return std::nullopt;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    if (sodium_init() < 0) return std::nullopt;
+    unsigned char hash[kMachineIdHashBytes];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       kMachineIdKey, sizeof kMachineIdKey);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string id;
+    for (unsigned char byte : hash) {
+        id.push_back(kHex[byte >> 4]);
+        id.push_back(kHex[byte & 0x0f]);
+    }
     return id;
 }
 
@@ -186,6 +223,7 @@ std::string Device::DeviceUniqueIdentifier() {
     auto& state = State();
     if (state.id) return *state.id;
     if (state.generatedId) return *state.generatedId;
+    if (auto hashed = MachineIdentifierHash(state.machineIdPath)) return *(state.generatedId = *hashed);
     // Stable per installation: generated once, kept beside the saved state.
     std::filesystem::path file = state.dataDirectory / "device-id";
     if (!state.dataDirectory.empty()) {
@@ -222,6 +260,10 @@ void Device::SetDeviceUniqueIdentifier(std::optional<std::string> id) { State().
 void Device::SetClock(std::optional<DateTime> fixedNow) { State().clock = fixedNow; }
 void Device::SetDataDirectory(std::filesystem::path directory) {
     State().dataDirectory = std::move(directory);
+    State().generatedId.reset();
+}
+void Device::SetMachineIdPath(std::filesystem::path file) {
+    State().machineIdPath = std::move(file);
     State().generatedId.reset();
 }
 bool Device::OpenUrl(std::string_view url) {

@@ -3,8 +3,11 @@
 //
 // Provides: what the phone platform reports about the device, in a desktop
 // form: the system language comes from the locale environment (LC_ALL,
-// LC_MESSAGES, LANG), the identifier is generated once per installation and
-// kept in the data directory, the clock is the system's local time. Each can
+// LC_MESSAGES, LANG), the clock is the system's local time, and the
+// identifier is stable per installation without showing a machine's own
+// identifier: a keyed hash of the system's machine identifier
+// (/etc/machine-id, 32 hex digits) as 32 uppercase hex digits, or where
+// there is none, a random one generated once and kept in the data directory. Each can
 // be fixed from the command line and by tests (Set*), and the fixed value
 // wins over what the system says. OpenUrl hands a web address to the
 // system's browser through the opener the desktop layer installs; without
@@ -87,6 +90,9 @@ public:
 
     // Where the generated installation identifier is kept.
     static void SetDataDirectory(std::filesystem::path directory);
+    // Where the system's machine identifier is read (tests); an empty path
+    // reads none.
+    static void SetMachineIdPath(std::filesystem::path file);
 
     // Opens a web address. Only http:// and https:// addresses with a host
     // and without spaces or control characters pass: an address read from

@@ -7,6 +7,11 @@ void MainThreadQueue::Post(std::function<void()> fn) {
     pending.push_back(std::move(fn));
 }
 
+std::size_t MainThreadQueue::Waiting() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pending.size();
+}
+
 void MainThreadQueue::Drain() {
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -4,6 +4,7 @@
 // Threading: Post from any thread; Drain on the main loop only.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -16,9 +17,11 @@ class MainThreadQueue {
 public:
     void Post(std::function<void()> fn);
     void Drain();
+    // How many posted functions wait for the next drain.
+    std::size_t Waiting() const;
 
 private:
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::vector<std::function<void()>> pending;
     std::vector<std::function<void()>> running;
 };

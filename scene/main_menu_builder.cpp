@@ -18,8 +18,10 @@ bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, Loaded
     gui.goldTmp = bind.Get<Label>("mainMenu/goldPanel/goldTmp", "label");
     gui.aeroplaneDot = bind.At("mainMenu/aeroplaneBtn/aeroplaneDot");
     gui.warehouseDot = bind.At("mainMenu/warehouseBtn/warehouseDot");
-    // Clickable once the online account is connected.
+    // Clickable once the online account is connected; until then its
+    // "offline" caption says why not.
     gui.lbButton = bind.Get<Toggle>("mainMenu/lbButton", "toggle");
+    gui.lbOffline = bind.At("mainMenu/lbButton/offline");
     gui.gameBtn = bind.At("mainMenu/gameBtn");
 
     // The quest control's badge counts the quests ready to be finished.

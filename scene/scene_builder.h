@@ -22,7 +22,9 @@ struct SceneLayouts {
     LoadedLayout battleHud;
     LoadedLayout results;
     LoadedLayout windows;
+    LoadedLayout leaderboard;
     LoadedLayout loading;
+    LoadedLayout ratePrompt;
     LoadedLayout saveNotice;
     LoadedLayout layoutNotice;
 

@@ -3,7 +3,9 @@
 # and that every source file is formatted, builds the game, the tests and
 # the benchmarks (warnings in our own code are errors), and runs every test
 # twice: in the normal build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer. The server's tests run on SQLite and on a
+# throwaway PostgreSQL cluster started here (one database for each of the two
+# runs) and removed on exit, whether the tests passed or not.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,11 +17,19 @@ echo "== layers and format"
 bash scripts/check-layers.sh
 bash scripts/check-format.sh
 
+echo "== PostgreSQL for the server's tests"
+mapfile -t postgres_urls < <(bash scripts/pg-cluster.sh start skyturret skyturret_asan)
+[ ${#postgres_urls[@]} -eq 2 ] || { echo "run-tests: the PostgreSQL cluster did not start" >&2; exit 1; }
+trap 'bash scripts/pg-cluster.sh stop "${postgres_urls[0]}"' EXIT
+
+# Each of the two runs has a database of its own.
+export SKYTURRET_TEST_POSTGRES="${postgres_urls[0]}"
 echo "== build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+export SKYTURRET_TEST_POSTGRES="${postgres_urls[1]}"
 echo "== sanitizer build"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF -DSKYTURRET_WERROR=ON
 echo "== sanitizer tests"

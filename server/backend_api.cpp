@@ -351,16 +351,21 @@ std::optional<ApiResult> LimitWrite(ApiShared& shared, const Caller& caller) {
     return std::nullopt;
 }
 
+// The name and password of a creation or a log-in, each checked.
+std::optional<ApiResult> ReadCredentials(const Json& body, std::string& name, std::string& password) {
+    if (!body.is_object()) return Error(400, "body: expected a JSON object");
+    if (auto bad = StringField(body, "name", name)) return bad;
+    if (auto bad = CheckName(name)) return bad;
+    if (auto bad = StringField(body, "password", password)) return bad;
+    return CheckPassword(password);
+}
+
 }  // namespace
 
 ApiResult BackendApi::CreateAccount(const Caller& caller, const Json& body) {
-    if (!body.is_object()) return Error(400, "body: expected a JSON object");
     std::string name;
     std::string password;
-    if (auto bad = StringField(body, "name", name)) return *bad;
-    if (auto bad = CheckName(name)) return *bad;
-    if (auto bad = StringField(body, "password", password)) return *bad;
-    if (auto bad = CheckPassword(password)) return *bad;
+    if (auto bad = ReadCredentials(body, name, password)) return *bad;
     ProfileData profile;
     if (auto found = body.find("profileData"); found != body.end() && !found->is_null()) {
         if (auto bad = ReadProfile(*found, profile)) return *bad;
@@ -385,13 +390,9 @@ ApiResult BackendApi::CreateAccount(const Caller& caller, const Json& body) {
 }
 
 ApiResult BackendApi::LogIn(const Caller& caller, const Json& body) {
-    if (!body.is_object()) return Error(400, "body: expected a JSON object");
     std::string name;
     std::string password;
-    if (auto bad = StringField(body, "name", name)) return *bad;
-    if (auto bad = CheckName(name)) return *bad;
-    if (auto bad = StringField(body, "password", password)) return *bad;
-    if (auto bad = CheckPassword(password)) return *bad;
+    if (auto bad = ReadCredentials(body, name, password)) return *bad;
     if (auto limited = LimitLogIn(*shared, caller, name)) return *limited;
 
     auto account = storage->AccountByName(name);

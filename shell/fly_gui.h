@@ -86,6 +86,7 @@ public:
     EndGameMenu* endGameWindow = nullptr;
     RateApp* rateApp = nullptr;
     Toggle* lbButton = nullptr;
+    Node* lbOffline = nullptr;  // the leaderboard control's "offline" caption, shown while not connected
     Node* playerDot = nullptr;
     Node* warehouseDot = nullptr;
     Node* aeroplaneDot = nullptr;

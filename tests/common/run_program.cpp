@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
 
@@ -19,7 +20,21 @@ std::vector<std::string> ProgramResult::OutLines() const {
     return lines;
 }
 
-void ExecProgram(const std::string& program, const std::vector<std::string>& args) {
+std::vector<std::string> OfflineGameArgs(const std::string& program, std::vector<std::string> args) {
+    const std::string game = SKYTURRET_GAME_BINARY;
+    for (const std::string& arg : args)
+        if (arg == "--server" || arg.rfind("--server=", 0) == 0) return args;
+    if (program == game) {
+        args.insert(args.begin(), {"--server", "none"});
+        return args;
+    }
+    auto wrapped = std::find(args.begin(), args.end(), game);
+    if (wrapped != args.end()) args.insert(wrapped + 1, {"--server", "none"});
+    return args;
+}
+
+void ExecProgram(const std::string& program, const std::vector<std::string>& givenArgs) {
+    const std::vector<std::string> args = OfflineGameArgs(program, givenArgs);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -21,6 +21,12 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::string& input = "", const std::function<void()>& inChild = {});
 
 // In a forked child: becomes `program` with `args`; exits 127 when it cannot.
+// The game (as `program`, or as the program a wrapper in `args` runs) gets
+// "--server none" unless the test gives its own --server, so no test talks
+// to a server a developer happens to run on the default address.
 [[noreturn]] void ExecProgram(const std::string& program, const std::vector<std::string>& args);
+
+// `args` as ExecProgram passes them on.
+std::vector<std::string> OfflineGameArgs(const std::string& program, std::vector<std::string> args);
 
 }  // namespace sky::test

@@ -33,9 +33,11 @@
 #include <vector>
 
 #include "battle/player_fly_controller.h"
+#include "online/game_services.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
 #include "tests/common/battle_fixture.h"
+#include "tests/common/scripted_backend.h"
 
 namespace sky::test {
 namespace {
@@ -173,6 +175,34 @@ TEST_F(ScreenPictures, TheResultsWindowLooksAsItsReference) {
     ASSERT_EQ(game().Screen(), "results");
     game().Frames(180);
     ExpectLooksAsReference("results");
+}
+
+// The leaderboard window open on a full top ten, the player's own line in
+// 12th place, once every line has lit up.
+TEST_F(ScreenPictures, TheLeaderboardWithTenRowsLooksAsItsReference) {
+    ScriptedBackend backend;
+    const char* nicks[] = {"Red Baron", "", "Maverick", "Ghost", "", "Falcon", "Viper", "", "Iceman", "Hawk", "Echo"};
+    for (int i = 0; i < 11; ++i) {
+        ScriptedServer::Account rival;
+        rival.record.accountId = i + 1;
+        rival.record.accountName = "RIVAL" + std::to_string(i);
+        if (*nicks[i]) {
+            Game_Services::PlayerInfo profile;
+            profile.plNick = nicks[i];
+            rival.record.profileData["fly_player"] = Game_Services::ProfileText(profile);
+        }
+        rival.best = 120 - 9 * i;
+        rival.reachedOrder = i;
+        backend.server().accounts.push_back(rival);
+    }
+    Boot();
+    game().Advance(1.0);
+    ASSERT_TRUE(Game_Services::init && Game_Services::init->connected);
+    Game_Services::init->PostScore(7);
+    game().Advance(0.1);
+    TapAt("Canvas/mainMenu/lbButton");
+    game().Frames(90);
+    ExpectLooksAsReference("leaderboard");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The device service and packaged resources.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
 #include "platform/device.h"
 #include "platform/resources.h"
 #include "tests/common/temp_dir.h"
@@ -51,11 +55,14 @@ TEST(Device, ReadsDatesAndRefusesImpossibleOnes) {
 
 TEST(Device, SettingsWinOverTheSystemAndTheIdentifierIsStablePerInstallation) {
     test::TempDir data;
+    // Without a machine identifier: the random one kept in the data directory.
     Device::ResetToSystem();
+    Device::SetMachineIdPath({});
     Device::SetDataDirectory(data.path());
     const std::string first = Device::DeviceUniqueIdentifier();
     EXPECT_GE(first.size(), 8u);
     Device::ResetToSystem();
+    Device::SetMachineIdPath({});
     Device::SetDataDirectory(data.path());
     EXPECT_EQ(Device::DeviceUniqueIdentifier(), first) << "kept in the data directory";
 
@@ -69,6 +76,66 @@ TEST(Device, SettingsWinOverTheSystemAndTheIdentifierIsStablePerInstallation) {
     EXPECT_EQ(Device::DeviceUniqueIdentifier(), "fixed12345");
     EXPECT_EQ(Device::GetSystemLanguage(), SystemLanguage::Japanese);
     EXPECT_EQ(Device::Now().year, 2027);
+    Device::ResetToSystem();
+}
+
+// The machine's identifier is read from a file of the test's own (the real
+// one is never written).
+TEST(Device, TheIdentifierIsAKeyedHashOfTheMachineIdentifierNeverTheIdentifierItself) {
+    test::TempDir folder;
+    const std::filesystem::path machineId = folder.path() / "machine-id";
+    auto writeMachineId = [&](const std::string& text) {
+        std::ofstream out(machineId, std::ios::trunc);
+        out << text;
+    };
+    const std::string raw = "0123456789abcdef0123456789abcdef";
+    writeMachineId(raw + "\n");
+    test::TempDir data;
+    Device::ResetToSystem();
+    Device::SetMachineIdPath(machineId);
+    Device::SetDataDirectory(data.path());
+    const std::string id = Device::DeviceUniqueIdentifier();
+    ASSERT_EQ(id.size(), 32u);
+    for (char c : id) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << id;
+    std::string upper = raw;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(id, upper);
+    EXPECT_EQ(id.find(upper.substr(4, 12)), std::string::npos) << "no run of the machine's own identifier shows";
+    EXPECT_FALSE(std::filesystem::exists(data.path() / "device-id")) << "nothing to keep";
+
+    test::TempDir otherData;
+    Device::ResetToSystem();
+    Device::SetMachineIdPath(machineId);
+    Device::SetDataDirectory(otherData.path());
+    EXPECT_EQ(Device::DeviceUniqueIdentifier(), id) << "the same on every start and in every data folder";
+    Device::SetDeviceUniqueIdentifier("fixed12345");
+    EXPECT_EQ(Device::DeviceUniqueIdentifier(), "fixed12345") << "the command line wins";
+
+    writeMachineId("fedcba9876543210fedcba9876543210");
+    Device::ResetToSystem();
+    Device::SetMachineIdPath(machineId);
+    EXPECT_NE(Device::DeviceUniqueIdentifier(), id) << "another machine, another identifier";
+
+    // A file that does not hold 32 hex digits: the random identifier of the data folder.
+    for (const std::string& bad : {std::string("0123456789abcdef0123456789abcde"), raw + "0", std::string(32, 'g'),
+                                   std::string(), raw.substr(0, 16) + " " + raw.substr(17)}) {
+        SCOPED_TRACE(bad);
+        writeMachineId(bad);
+        test::TempDir kept;
+        Device::ResetToSystem();
+        Device::SetMachineIdPath(machineId);
+        Device::SetDataDirectory(kept.path());
+        const std::string fallback = Device::DeviceUniqueIdentifier();
+        EXPECT_NE(fallback, id);
+        EXPECT_GE(fallback.size(), 8u);
+        EXPECT_TRUE(std::filesystem::exists(kept.path() / "device-id"));
+    }
+    test::TempDir none;
+    Device::ResetToSystem();
+    Device::SetMachineIdPath(folder.path() / "no-such-file");
+    Device::SetDataDirectory(none.path());
+    EXPECT_NE(Device::DeviceUniqueIdentifier(), id);
+    EXPECT_TRUE(std::filesystem::exists(none.path() / "device-id"));
     Device::ResetToSystem();
 }
 

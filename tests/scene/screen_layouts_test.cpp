@@ -72,6 +72,15 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
          "Interface/results.json: endGameWindow/myEnemyes0.image.color: no colour \"figureFrme\" in the palette"},
         {"a picture role the content lacks", "battle_hud.json", "\"picture\": \"fire\"", "\"picture\": \"flame\"",
          "Interface/battle_hud.json: gameMenu/fireBtn.image.picture: no picture of the role \"flame\""},
+        {"a leaderboard line is gone", "leaderboard.json", "\"name\": \"players9\"", "\"name\": \"players10\"",
+         "Interface/leaderboard.json: leaderboard/window/players9: missing, and the code needs it"},
+        {"a line lacks its badge", "leaderboard.json", "\"name\": \"place3\"", "\"name\": \"place4\"",
+         "Interface/leaderboard.json: leaderboard/window/curPlayer/place3: missing, and the code needs it"},
+        {"the rating prompt lacks a control", "rate_prompt.json", "\"name\": \"laterBtn\"", "\"name\": \"laterButton\"",
+         "Interface/rate_prompt.json: ratePrompt/window/laterBtn: missing, and the code needs it"},
+        {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
+         "\"name\": \"offlineText\"",
+         "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

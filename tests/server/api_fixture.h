@@ -35,7 +35,10 @@ protected:
     static constexpr std::int64_t kStartSec = 1798000000;  // 2026-12-23
     static constexpr const char* kPassword = "54321";
 
-    void SetUp() override { Open(); }
+    void SetUp() override {
+        SKY_SKIP_WHEN_UNAVAILABLE(GetParam());
+        Open();
+    }
 
     // Opens (or reopens) the test's database and the operations over it.
     void Open() {

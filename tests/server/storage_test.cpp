@@ -23,6 +23,7 @@ using server::StorageError;
 
 class StorageTest : public ::testing::TestWithParam<TestDatabase> {
 protected:
+    void SetUp() override { SKY_SKIP_WHEN_UNAVAILABLE(GetParam()); }
     std::unique_ptr<Database> Open() { return GetParam().open(dir.path().string()); }
     TempDir dir{"skyturret-storage-test"};
 };
