@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "battle/player_fly_controller.h"
 #include "platform/animation.h"
 #include "platform/picture.h"
+#include "progression/aerocraft_window_controller.h"
 #include "progression/create_pilot_controller.h"
 #include "progression/player_setup_conroller.h"
+#include "tests/common/battle_fixture.h"
 #include "tests/common/game_fixture.h"
 #include "tests/online/online_fixture.h"
 
@@ -219,6 +222,24 @@ TEST_F(PilotTest, TheSmallPagerWrapsAtBothEnds) {
     TapAt("Canvas/createPilot/window/nextBtn");
     EXPECT_EQ(controller.avatarID, 1);
     EXPECT_EQ(picture.sprite->path, AvatarPath(1));
+}
+
+using PilotBattleTest = PilotWindow<BattleFixture>;
+
+TEST_F(PilotBattleTest, PointsSpentInTheWindowRaiseTheNextBattlesHitPointsAndReload) {
+    Boot();
+    pilot().playerFreePoints = 2;
+    pilot().myStats[2] = 9;
+    pilot().myStats[4] = 49;
+    Open();
+    TapAt(Add(2));
+    TapAt(Add(4));
+    TapAt(kIn + "closeBtn");
+    TapAt("Canvas/mainMenu/gameBtn");
+    ASSERT_EQ(game().Screen(), "battle");
+    const float hangarHp = static_cast<float>(Aerocraft_WindowController::init->aerocraftHp);
+    EXPECT_FLOAT_EQ(player().maxHP, hangarHp + hangarHp / 100.0f * 10.0f) << "durability 10 %";
+    EXPECT_FLOAT_EQ(player().reloadSpeed, 5.0f - 0.05f * 50.0f) << "reload speed 50 %";
 }
 
 class PilotOnlineTest : public PilotWindow<OnlineTest> {};
