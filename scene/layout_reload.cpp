@@ -14,9 +14,9 @@ namespace sky {
 namespace {
 
 // The screens' layout files, all read under the canvas.
-constexpr const char* kScreenFiles[] = {"main_menu.json",     "windows.json",     "battle_hud.json",
-                                        "results.json",       "loading.json",     "save_notice.json",
-                                        "layout_notice.json", "leaderboard.json", "rate_prompt.json"};
+constexpr const char* kScreenFiles[] = {
+    "main_menu.json",   "windows.json",       "battle_hud.json",  "results.json",     "loading.json",
+    "save_notice.json", "layout_notice.json", "leaderboard.json", "rate_prompt.json", "pilot.json"};
 
 void CopyLook(const Node& from, Node& to) {
     if (const auto* rect = from.GetComponent<RectTransform>())

@@ -23,6 +23,7 @@ struct SceneLayouts {
     LoadedLayout results;
     LoadedLayout windows;
     LoadedLayout leaderboard;
+    LoadedLayout pilot;
     LoadedLayout loading;
     LoadedLayout ratePrompt;
     LoadedLayout saveNotice;

@@ -205,5 +205,19 @@ TEST_F(ScreenPictures, TheLeaderboardWithTenRowsLooksAsItsReference) {
     ExpectLooksAsReference("leaderboard");
 }
 
+// The pilot window opened from the menu for a pilot at level 7 with free
+// points to spend and a few skills raised, one of them to the cap.
+TEST_F(ScreenPictures, ThePilotWindowLooksAsItsReference) {
+    Boot();
+    PlayerData& pilot = *gui().myPlayers.front();
+    pilot.playerLevel = 7;
+    pilot.playerExpirience = 420;
+    pilot.playerFreePoints = 4;
+    pilot.myStats = {12, 5, 30, 0, 100, 2, 0};
+    TapAt("Canvas/mainMenu/playerBtn");
+    game().Frames(30);
+    ExpectLooksAsReference("pilot");
+}
+
 }  // namespace
 }  // namespace sky::test
