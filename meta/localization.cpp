@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/log.h"
+#include "platform/number_format.h"
 #include "platform/resources.h"
 #include "platform/utf8_check.h"
 
@@ -192,6 +193,7 @@ std::string Localization::getLocalizedString(const std::string& file, const std:
 void Localization::setLanguageCode(const std::string& code) {
     _langCode = code;
     languageChosen = true;
+    SetInterfaceLanguage(_langCode);
     files.clear();
     missingFiles.clear();
 }
@@ -247,6 +249,7 @@ LocalizationReport Localization::Inspect(const std::string& data) {
 void Localization::Reset() {
     _langCode = UNDEFINED;
     languageChosen = false;
+    SetInterfaceLanguage("");  // no language decided: the invariant culture
     files.clear();
     missingFiles.clear();
 }
@@ -301,6 +304,7 @@ void Localization::loadLocalizationFile(const std::string& file) {
         _langCode = LocalizationSettings::DEFAULT_LANGUAGE;
         Debug::LogWarningf("Language with code {} not found. Default Language will be used", _langCode);
     }
+    SetInterfaceLanguage(_langCode);
     const std::string path = LocalizationSettings::GENERAL_PATH + _langCode + "/" + file;
     auto text = Resources::LoadText(path);
     if (!text) {

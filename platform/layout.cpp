@@ -602,12 +602,16 @@ bool LayoutReader::ReadTextInput(const Json& json, const std::string& path, Node
 }
 
 bool LayoutReader::ReadScrollView(const Json& json, const std::string& path, Node& node) {
-    if (!Object(json, path, {"content", "viewport", "horizontal", "vertical", "wheelUnits"})) return false;
+    if (!Object(json, path,
+                {"content", "viewport", "horizontal", "vertical", "wheelUnits", "inertia", "decelerationRate"}))
+        return false;
     auto& view = node.AddComponent<ScrollView>();
     ScrollView* self = &view;
     return OptionalBool(json, path, "horizontal", view.horizontal) &&
            OptionalBool(json, path, "vertical", view.vertical) &&
            OptionalFloat(json, path, "wheelUnits", view.wheelUnits, 0.0f, kMaxUnits) &&
+           OptionalBool(json, path, "inertia", view.inertia) &&
+           OptionalFloat(json, path, "decelerationRate", view.decelerationRate, 0.0f, 1.0f) &&
            OptionalReference(
                json, path, "content", node, "a node",
                [self](Node& t) { return (self->content = t.GetComponent<RectTransform>()) != nullptr; }) &&

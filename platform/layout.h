@@ -100,7 +100,8 @@
 //             "onEndEdit" (listener, given the text last)
 //             A node has one control: a button, toggle, slider or text input.
 //   "scrollView": "content", "viewport" (nodes; default viewport: its own),
-//             "horizontal", "vertical", "wheelUnits"
+//             "horizontal", "vertical", "wheelUnits", "inertia",
+//             "decelerationRate" (0 to 1: the speed kept after a second)
 //   "rectMask": {} (clips what lies under it)
 //   "canvasGroup": "alpha", "blocksRaycasts", "interactable"
 //   "pointerEvents": "onPointerDown", "onPointerUp" (listeners)

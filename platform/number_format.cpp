@@ -46,7 +46,7 @@ void SignificantDigits(double value, int significant, std::string& digits, int& 
     exponent = *p == 'e' ? std::atoi(p + 1) : 0;
 }
 
-std::string Format(double value, std::string_view patternText, int significant) {
+std::string Format(double value, std::string_view patternText, int significant, const NumberCulture& culture) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
     Pattern pattern = ParsePattern(patternText);
@@ -93,32 +93,66 @@ std::string Format(double value, std::string_view patternText, int significant) 
     integer = firstNonZero == std::string::npos ? std::string() : integer.substr(firstNonZero);
     if (static_cast<int>(integer.size()) < pattern.minIntegerDigits)
         integer.insert(0, static_cast<size_t>(pattern.minIntegerDigits - static_cast<int>(integer.size())), '0');
+    const bool isZero =
+        integer.find_first_not_of('0') == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     if (pattern.grouping && integer.size() > 3) {
         std::string grouped;
         int count = 0;
         for (auto it = integer.rbegin(); it != integer.rend(); ++it) {
-            if (count > 0 && count % 3 == 0) grouped.push_back(',');
+            // Built backwards: a separator of several bytes goes in reversed.
+            if (count > 0 && count % 3 == 0)
+                grouped.append(culture.groupSeparator.rbegin(), culture.groupSeparator.rend());
             grouped.push_back(*it);
             ++count;
         }
         integer.assign(grouped.rbegin(), grouped.rend());
     }
-    bool isZero =
-        integer.find_first_not_of("0,") == std::string::npos && fraction.find_first_not_of('0') == std::string::npos;
     std::string out = (value < 0 && !isZero) ? "-" : "";
     out += integer;
-    if (!fraction.empty()) out += "." + fraction;
+    if (!fraction.empty()) out += culture.decimalSeparator + fraction;
     return out;
+}
+
+NumberCulture& CurrentInterfaceCulture() {
+    static NumberCulture culture;
+    return culture;
 }
 
 }  // namespace
 
-std::string FormatNumber(double value, std::string_view pattern) { return Format(value, pattern, 15); }
+const NumberCulture& InvariantCulture() {
+    static const NumberCulture invariant;
+    return invariant;
+}
+
+NumberCulture CultureForLanguage(std::string_view languageCode) {
+    if (languageCode == "ru") return NumberCulture{"\u00A0", ","};
+    if (languageCode == "es" || languageCode == "po") return NumberCulture{".", ","};
+    return InvariantCulture();
+}
+
+const NumberCulture& InterfaceCulture() { return CurrentInterfaceCulture(); }
+void SetInterfaceLanguage(std::string_view languageCode) {
+    CurrentInterfaceCulture() = CultureForLanguage(languageCode);
+}
+
+std::string FormatNumber(double value, std::string_view pattern) {
+    return FormatNumber(value, pattern, InvariantCulture());
+}
 std::string FormatNumber(float value, std::string_view pattern) {
-    return Format(static_cast<double>(value), pattern, 7);
+    return FormatNumber(value, pattern, InvariantCulture());
 }
 std::string FormatNumber(int value, std::string_view pattern) {
-    return Format(static_cast<double>(value), pattern, 15);
+    return FormatNumber(value, pattern, InvariantCulture());
+}
+std::string FormatNumber(double value, std::string_view pattern, const NumberCulture& culture) {
+    return Format(value, pattern, 15, culture);
+}
+std::string FormatNumber(float value, std::string_view pattern, const NumberCulture& culture) {
+    return Format(static_cast<double>(value), pattern, 7, culture);
+}
+std::string FormatNumber(int value, std::string_view pattern, const NumberCulture& culture) {
+    return Format(static_cast<double>(value), pattern, 15, culture);
 }
 
 }  // namespace sky

@@ -1,4 +1,5 @@
-// Number formats of the interface, in the invariant culture.
+// Number formats of the interface, in the invariant culture or in the
+// culture of the interface language.
 //
 // Provides: FormatNumber with the custom patterns the game uses:
 //   "0"     rounded to a whole number           2.5 -> "3", 999.4 -> "999"
@@ -16,7 +17,15 @@
 // 1.005 shows as "1.01" and 4.95f as "5.0" with one decimal. Negative zero
 // shows without a sign. NaN shows "NaN", infinities "Infinity" and "-Infinity".
 //
-// Threading: any.
+// Cultures: the two-argument forms are the invariant culture ("," groups,
+// "." decimals) and never change. The forms with a NumberCulture use its
+// separators instead; CultureForLanguage gives the separators a player of a
+// game language expects, and the localization sets the interface's culture
+// (InterfaceCulture) whenever it applies a language, so a window formats
+// with FormatNumber(value, "0,0", InterfaceCulture()).
+//
+// Threading: formatting on any thread; the interface culture is set and read
+// on the main loop.
 #pragma once
 
 #include <string>
@@ -24,8 +33,27 @@
 
 namespace sky {
 
+struct NumberCulture {
+    std::string groupSeparator = ",";  // UTF-8
+    std::string decimalSeparator = ".";
+};
+
+// The invariant culture.
+const NumberCulture& InvariantCulture();
+// The separators of a game language code ("ru", "en", "po", "es", "zh",
+// "ja"): "," groups in en, zh and ja; a no-break space (U+00A0) in ru; "." in
+// es and po, whose decimals use ",". Any other code is the invariant culture.
+NumberCulture CultureForLanguage(std::string_view languageCode);
+// The culture of the interface language: the invariant one until a language
+// is applied.
+const NumberCulture& InterfaceCulture();
+void SetInterfaceLanguage(std::string_view languageCode);
+
 std::string FormatNumber(double value, std::string_view pattern);
 std::string FormatNumber(float value, std::string_view pattern);
 std::string FormatNumber(int value, std::string_view pattern);
+std::string FormatNumber(double value, std::string_view pattern, const NumberCulture& culture);
+std::string FormatNumber(float value, std::string_view pattern, const NumberCulture& culture);
+std::string FormatNumber(int value, std::string_view pattern, const NumberCulture& culture);
 
 }  // namespace sky

@@ -152,6 +152,21 @@ bool GroupsInteractable(const Node& node) {
     return true;
 }
 
+Node* RootCanvasNode(Node& node) {
+    Node* found = nullptr;
+    for (Node* n = &node; n; n = n->parent())
+        if (n->GetComponent<Canvas>()) found = n;
+    return found;
+}
+
+bool BringToFront(Node& widget) {
+    Node* canvas = RootCanvasNode(widget);
+    if (!canvas || canvas == &widget) return false;
+    if (widget.parent() == canvas) widget.SetAsLastSibling();
+    else widget.SetParent(canvas, /*worldPositionStays=*/true);
+    return true;
+}
+
 // ---------------------------------------------------------------- Selectable
 
 bool Selectable::IsInteractable() const { return interactable && IsActiveAndEnabled() && GroupsInteractable(node()); }
@@ -506,14 +521,96 @@ void ScrollView::SetNormalizedPosition(glm::vec2 position) {
     if (glm::vec2(at) != before) onValueChanged.Invoke(NormalizedPosition());
 }
 
-void ScrollView::ScrollBy(glm::vec2 deltaUnits) {
-    if (!content) return;
+void ScrollView::ScrollBy(glm::vec2 deltaUnits) { MoveBy(deltaUnits); }
+
+glm::vec2 ScrollView::MoveBy(glm::vec2 deltaUnits) {
+    if (!content) return glm::vec2(0.0f);
+    const glm::vec2 before(content->node().localPosition);
     const glm::vec2 overflow = Overflow();
     glm::vec2 position = NormalizedPosition();
     if (horizontal && overflow.x > 0.0f) position.x -= deltaUnits.x / overflow.x;
     if (vertical && overflow.y > 0.0f) position.y += deltaUnits.y / overflow.y;
     SetNormalizedPosition(position);
+    return glm::vec2(content->node().localPosition) - before;
 }
+
+void ScrollView::BeginDrag() {
+    scrollTween.Kill();
+    dragging = true;
+    velocity = glm::vec2(0.0f);
+    draggedSinceUpdate = glm::vec2(0.0f);
+}
+
+void ScrollView::Drag(glm::vec2 deltaUnits) {
+    if (!dragging) BeginDrag();
+    draggedSinceUpdate += MoveBy(deltaUnits);
+}
+
+void ScrollView::EndDrag() {
+    // The list shows where the pointer let go on the frame of the release,
+    // and coasts from the next one.
+    releasedThisFrame = dragging;
+    dragging = false;
+    draggedSinceUpdate = glm::vec2(0.0f);
+    if (!inertia) velocity = glm::vec2(0.0f);
+}
+
+void ScrollView::StopMovement() {
+    scrollTween.Kill();
+    releasedThisFrame = false;
+    velocity = glm::vec2(0.0f);
+    draggedSinceUpdate = glm::vec2(0.0f);
+}
+
+Tween ScrollView::ScrollTo(glm::vec2 position, float durationSec, Ease ease) {
+    StopMovement();
+    position = glm::clamp(position, glm::vec2(0.0f), glm::vec2(1.0f));
+    if (durationSec <= 0.0f) {
+        SetNormalizedPosition(position);
+        return Tween();
+    }
+    scrollTween = Tweens::To([this] { return NormalizedPosition(); },
+                             [this](glm::vec2 value) { SetNormalizedPosition(value); }, position, durationSec)
+                      .SetEase(ease)
+                      .SetLink(node());
+    return scrollTween;
+}
+
+void ScrollView::Update() {
+    const float dt = world().time().UnscaledDeltaTime();
+    if (dt <= 0.0f) return;
+    if (dragging) {
+        // The speed follows the pointer's over a few frames, so a drag that
+        // pauses before the release barely coasts.
+        if (inertia) velocity = glm::mix(velocity, draggedSinceUpdate / dt, std::min(1.0f, dt * 10.0f));
+        draggedSinceUpdate = glm::vec2(0.0f);
+        return;
+    }
+    if (releasedThisFrame) {
+        releasedThisFrame = false;
+        return;
+    }
+    if (velocity == glm::vec2(0.0f)) return;
+    if (!inertia) {
+        velocity = glm::vec2(0.0f);
+        return;
+    }
+    const glm::vec2 wanted = velocity * dt;
+    const glm::vec2 moved = MoveBy(wanted);
+    // An axis that could not move its whole step has reached an edge (the
+    // tolerance covers the rounding of the normalized position).
+    for (int axis = 0; axis < 2; ++axis)
+        if (std::fabs(moved[axis]) < std::fabs(wanted[axis]) * 0.99f) velocity[axis] = 0.0f;
+    velocity *= std::pow(glm::clamp(decelerationRate, 0.0f, 1.0f), dt);
+    if (glm::length(velocity) < kStopSpeed) velocity = glm::vec2(0.0f);
+}
+
+void ScrollView::OnDisable() {
+    dragging = false;
+    StopMovement();
+}
+
+void ScrollView::OnDestroy() { scrollTween.Kill(); }
 
 // ---------------------------------------------------------------- control actions
 

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/tween.h"
 
 namespace sky {
 
@@ -332,8 +333,20 @@ float GroupAlpha(const Node& node);
 bool GroupsBlockRaycasts(const Node& node);
 bool GroupsInteractable(const Node& node);
 
+// The node of the outermost Canvas above `node` (itself included), or null.
+Node* RootCanvasNode(Node& node);
+// Moves `widget` to the end of its outermost canvas, where it shows at the
+// same place on screen and draws and catches pointers above everything else
+// of that canvas (a dragged widget). SetParent with worldPositionStays and
+// SetSiblingIndex put it back. False, changing nothing, outside a canvas.
+bool BringToFront(Node& widget);
+
 // Scrolls `content` inside `viewport` (which clips it) by drags and the
-// mouse wheel, never past the content's edges.
+// mouse wheel, never past the content's edges. A released drag coasts: the
+// content keeps the speed it was dragged at, losing speed by
+// decelerationRate per second, and stops at an edge. Coasting and the
+// scroll tween run on the frame's unscaled time, so a list still moves while
+// the game is paused, and never on the wall clock.
 class ScrollView : public Component {
 public:
     RectTransform* content = nullptr;
@@ -341,7 +354,14 @@ public:
     bool horizontal = false;
     bool vertical = true;
     float wheelUnits = 60.0f;  // canvas units one wheel step scrolls
+    bool inertia = true;
+    // The share of its speed a coasting list keeps after one second (0 stops
+    // at once, 1 never slows down).
+    float decelerationRate = 0.135f;
     UiEvent<glm::vec2> onValueChanged;
+
+    // A coasting list slower than this, in canvas units per second, stops.
+    static constexpr float kStopSpeed = 1.0f;
 
     // Moves the content by `deltaUnits` in canvas units (as a drag does:
     // dragging up moves the content up), clamped to its edges.
@@ -350,11 +370,41 @@ public:
     glm::vec2 NormalizedPosition() const;
     void SetNormalizedPosition(glm::vec2 position);
 
+    // A drag of the list, as the event system reports it: the content
+    // follows the pointer and the drag's speed is measured frame by frame;
+    // the end lets the list coast at that speed.
+    void BeginDrag();
+    void Drag(glm::vec2 deltaUnits);
+    void EndDrag();
+    bool IsDragging() const { return dragging; }
+    // The coasting speed in canvas units per second, in the sense of
+    // ScrollBy; zero when still.
+    glm::vec2 Velocity() const { return velocity; }
+    // Ends coasting and the scroll tween where they are.
+    void StopMovement();
+
+    // Moves to a normalized position over durationSec (the scroll tween);
+    // a drag, the wheel or StopMovement takes over from it. A duration of 0 or less jumps.
+    Tween ScrollTo(glm::vec2 position, float durationSec, Ease ease = kDefaultEase);
+
+protected:
+    void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
 private:
     RectTransform& Viewport();
     const RectTransform* ViewportRect() const;
     // How far the content can move along each axis (0 when it fits).
     glm::vec2 Overflow() const;
+    // ScrollBy, answering how far the content really moved.
+    glm::vec2 MoveBy(glm::vec2 deltaUnits);
+
+    bool dragging = false;
+    bool releasedThisFrame = false;
+    glm::vec2 draggedSinceUpdate{0.0f};
+    glm::vec2 velocity{0.0f};
+    Tween scrollTween;
 };
 
 // A control that acts while it is held (the fire control).

@@ -342,7 +342,11 @@ void EventSystem::HandleMove(PointerState& state, glm::vec2 position) {
             }
             Fill(state, position, hit);
             state.data.delta = position - state.data.pressPosition;
-            if (!scroll) Send<IBeginDragHandler>(dragNode, [&](IBeginDragHandler& h) { h.OnBeginDrag(state.data); });
+            if (scroll) {
+                if (auto* view = dragNode->GetComponent<ScrollView>()) view->BeginDrag();
+            } else {
+                Send<IBeginDragHandler>(dragNode, [&](IBeginDragHandler& h) { h.OnBeginDrag(state.data); });
+            }
         }
     }
     if (!state.data.dragging) return;
@@ -350,7 +354,7 @@ void EventSystem::HandleMove(PointerState& state, glm::vec2 position) {
     if (!dragNode) return;
     if (state.scrolling) {
         if (auto* view = dragNode->GetComponent<ScrollView>())
-            view->ScrollBy(state.data.delta / CanvasScaleAbove(*dragNode));
+            view->Drag(state.data.delta / CanvasScaleAbove(*dragNode));
     } else {
         Send<IDragHandler>(dragNode, [&](IDragHandler& h) { h.OnDrag(state.data); });
     }
@@ -384,6 +388,13 @@ void EventSystem::HandleUp(PointerState& state, glm::vec2 position) {
     }
     if (state.data.dragging) {
         Node* dragNode = state.drag.Get();
+        if (state.scrolling && dragNode) {
+            // A list let go coasts; one whose pointer was taken away stops.
+            if (auto* view = dragNode->GetComponent<ScrollView>()) {
+                view->EndDrag();
+                if (cancelling) view->StopMovement();
+            }
+        }
         if (!state.scrolling) {
             // The zone under the pointer takes the drop before the dragged
             // object hears that its drag ended.
@@ -415,6 +426,7 @@ void EventSystem::HandleWheel(glm::vec2 position, glm::vec2 steps) {
         return;
     }
     if (ScrollView* view = NearestWidget<ScrollView>(hit)) {
+        view->StopMovement();
         // Wheel up shows what is above (or, in a sideways list, to the left).
         if (view->vertical) view->ScrollBy(glm::vec2(0.0f, -steps.y * view->wheelUnits));
         else if (view->horizontal) view->ScrollBy(glm::vec2((steps.y + steps.x) * view->wheelUnits, 0.0f));

@@ -28,7 +28,8 @@
 //     IDragHandler, else the nearest ScrollView, which then scrolls.
 //   release: Selectable released; PointerEvents onPointerUp; a TouchStick
 //     lets go; after a drag, IDropHandler under the pointer first, then the
-//     dragged object's IEndDragHandler; without a drag, a click (Button,
+//     dragged object's IEndDragHandler (a dragged ScrollView coasts on);
+//     without a drag, a click (Button,
 //     Toggle, IPointerClickHandler) when released over the pressed control.
 //   wheel: IScrollHandler, else the nearest ScrollView.
 //   text and editing keys: the focused TextInput.

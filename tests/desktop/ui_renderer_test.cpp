@@ -229,6 +229,33 @@ TEST_F(UiRender, MasksClipWhatSticksOutAndNestedMasksIntersect) {
     EXPECT_EQ(Draw().Count(ScreenBox(bar.node()), IsRed), ScreenBox(bar.node()).Area());
 }
 
+TEST_F(UiRender, AScrolledListShowsOnlyTheRowsAndPartsOfRowsInsideItsViewport) {
+    BootAt({1920, 1080});
+    Node& layer = Layer();
+    // A 300 x 300 viewport over a list of red rows 100 high: three rows show.
+    Image& viewport = ImageAt(layer, "viewport", {400.0f, 300.0f}, {300.0f, 300.0f}, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    viewport.node().AddComponent<RectMask>();
+    auto& scroll = viewport.node().AddComponent<ScrollView>();
+    Node& list = MakeRect(viewport.node(), "content", Anchor::Center(), {0.0f, 0.0f}, {300.0f, 1000.0f});
+    scroll.content = list.GetComponent<RectTransform>();
+    scroll.SetNormalizedPosition({0.0f, 0.0f});
+    for (int i = 0; i < 10; ++i)
+        MakeImage(list, "row" + std::to_string(i), Anchor::At(0.5f, 1.0f), {0.0f, -50.0f - 100.0f * i}, {300.0f, 90.0f},
+                  kRed);
+    const PixelBox view = ScreenBox(viewport.node());
+    const PixelBox around{view.min - 200, view.max + 200};
+    FramePixels frame = Draw();
+    EXPECT_EQ(frame.Count(around, IsRed), frame.Count(view, IsRed)) << "nothing of the list outside the viewport";
+    EXPECT_EQ(frame.Count(view, IsRed), 3 * 300 * 90);
+
+    // Scrolled by half a row: the top row and the fourth row show in part,
+    // and still nothing outside.
+    scroll.ScrollBy({0.0f, 50.0f});
+    frame = Draw();
+    EXPECT_EQ(frame.Count(around, IsRed), frame.Count(view, IsRed));
+    EXPECT_EQ(frame.Count(view, IsRed), (45 + 90 + 90 + 45) * 300);
+}
+
 TEST_F(UiRender, DrawsCanvasesBySortingOrderAndTreesInOrderAsPointersHitThem) {
     BootAt({1920, 1080});
     Node& layer = Layer();

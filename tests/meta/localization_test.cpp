@@ -10,6 +10,7 @@
 
 #include "platform/device.h"
 #include "platform/log.h"
+#include "platform/number_format.h"
 #include "tests/common/temp_content_root.h"
 
 namespace sky {
@@ -390,6 +391,29 @@ TEST_F(LocalizationTest, RussianChosenOnAnotherDeviceShowsRussian) {
         EXPECT_EQ(Localization::getLocalizedString("lang"), "ru") << SystemLanguageName(device);
         EXPECT_EQ(Localization::langCode(), "ru");
     }
+}
+
+TEST_F(LocalizationTest, TheAppliedLanguageSetsTheCultureOfTheInterfaceNumbers) {
+    WriteTable("ru", "\"lang\" = \"ru\"");
+    WriteTable("es", "\"lang\" = \"es\"");
+    WriteTable("en", "\"lang\" = \"en\"");
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12,345") << "at launch, before any language";
+    Localization::setLanguageCode("ru");
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12\u00A0345");
+    Localization::setLanguageCode("es");
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12.345");
+    // A code without a table falls back to English when a table loads, and
+    // its numbers with it.
+    Localization::setLanguageCode("po");
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12.345");
+    Localization::getLocalizedString("lang");
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12,345");
+    // The device's language decides at launch, when the first table loads.
+    Device::SetSystemLanguage(SystemLanguage::Spanish);
+    Localization::Reset();
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12,345");
+    Localization::getLocalizedString("lang");
+    EXPECT_EQ(FormatNumber(12345, "0,0", InterfaceCulture()), "12.345");
 }
 
 TEST_F(LocalizationTest, FallsBackToEnglishWithTheWarningWhenACodeHasNoTable) {

@@ -345,13 +345,26 @@ TEST(AnimationLibrary, LoadsEveryClipTheBattleAndTheInterfaceName) {
     std::string error;
     ASSERT_TRUE(library.LoadFile("animations.json", error)) << error;
     for (const char* name : {"Player_Reset", "Player_Idle_1", "Player_Death", "Idle", "Death_Engine", "Death_LeftWing",
-                             "Death_RightWing", "GoOutLeft", "GoOutRight", "Item_Scale", "GUI_Item_SuccesfulBuy"}) {
+                             "Death_RightWing", "GoOutLeft", "GoOutRight", "Item_Scale", "GUI_Item_SuccesfulBuy",
+                             "GUI_Item_ErrorBuy", "Show", "Hide", "TapToHide"}) {
         const AnimationClip* clip = library.Find(name);
         ASSERT_NE(clip, nullptr) << name;
         EXPECT_GT(clip->lengthSec, 0.0f) << name << ": game code waits for this length";
     }
     EXPECT_EQ(library.Find("Player_Idle_1")->wrap, WrapMode::Loop);
     EXPECT_EQ(library.Find("Player_Reset")->wrap, WrapMode::Once);
+    // A gift card's reveal: "Hide" leaves the card shrunk away, "Show" brings
+    // it back to its own size and ends there; the daily reward's cell pulses.
+    for (const char* name : {"Show", "Hide", "GUI_Item_SuccesfulBuy", "GUI_Item_ErrorBuy"})
+        EXPECT_EQ(library.Find(name)->wrap, WrapMode::Once) << name;
+    EXPECT_EQ(library.Find("TapToHide")->wrap, WrapMode::Loop);
+    const auto lastScale = [&](const char* name) {
+        for (const auto& track : library.Find(name)->tracks)
+            if (track.property == AnimatedProperty::LocalScale) return track.keys.back().value;
+        return glm::vec4(-1.0f);
+    };
+    EXPECT_EQ(lastScale("Hide").x, 0.0f);
+    EXPECT_EQ(lastScale("Show").x, 1.0f);
 }
 
 TEST(AnimationLibrary, ReadsKeysOfEveryShapeAndFillsTheDefaults) {

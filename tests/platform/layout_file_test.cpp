@@ -98,6 +98,8 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
         {"a font size of 0",
          R"({"nodes": [{"name": "menu", "children": [{"name": "title", "label": {"fontSize": 0}}]}]})",
          "Interface/test.json: menu/title.label.fontSize: must be from 1 to 1000"},
+        {"a deceleration rate above 1", R"({"nodes": [{"name": "list", "scrollView": {"decelerationRate": 1.5}}]})",
+         "Interface/test.json: list.scrollView.decelerationRate: must be from 0 to 1"},
         {"a wrong type", R"({"nodes": [{"name": "menu", "active": "no"}]})",
          "Interface/test.json: menu.active: expected true or false"},
         {"an unknown alignment", R"({"nodes": [{"name": "menu", "label": {"align": "middle"}}]})",
@@ -153,6 +155,24 @@ TEST_F(LayoutFile, ABrokenFileStopsTheLoadNamingTheFileAndTheNodeAndAddsNothing)
         EXPECT_EQ(canvas->childCount(), 0) << c.what << ": a failed load adds nothing";
         EXPECT_TRUE(loaded.roots.empty()) << c.what;
     }
+}
+
+TEST_F(LayoutFile, AScrollViewReadsHowItCoasts) {
+    LoadedLayout layout;
+    std::string error;
+    ASSERT_TRUE(Parse(R"({"nodes": [{"name": "list", "rect": {"size": [300, 300]}, "rectMask": {},
+        "scrollView": {"content": "content", "inertia": false, "decelerationRate": 0.5},
+        "children": [{"name": "content", "rect": {"size": [300, 900]}}]},
+        {"name": "plain", "scrollView": {}}]})",
+                      layout, error))
+        << error;
+    auto* view = layout.Find("list")->GetComponent<ScrollView>();
+    EXPECT_FALSE(view->inertia);
+    EXPECT_EQ(view->decelerationRate, 0.5f);
+    EXPECT_EQ(view->content, layout.Find("list/content")->GetComponent<RectTransform>());
+    auto* plain = layout.Find("plain")->GetComponent<ScrollView>();
+    EXPECT_TRUE(plain->inertia) << "lists coast unless told not to";
+    EXPECT_EQ(plain->decelerationRate, 0.135f);
 }
 
 TEST_F(LayoutFile, AMissingFileIsNamedAndTooManyNodesAreRefused) {

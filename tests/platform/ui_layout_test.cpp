@@ -2,6 +2,10 @@
 // fitted content and nesting; the toggle's mark follows its state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
 #include "platform/world.h"
@@ -125,6 +129,102 @@ TEST_F(LayoutTest, AToggleShowsItsMarkOnlyWhileOnAndAGroupMovesTheMark) {
     toggles[1]->SetIsOn(true);
     EXPECT_FALSE(marks[0]->enabled());
     EXPECT_TRUE(marks[1]->enabled());
+}
+
+TEST_F(LayoutTest, ARowFollowsItsChildrensSiblingIndexAndAPlaceholderTakesItsPreferredSizeOnly) {
+    RectTransform& group = Rect(*canvas, "inventory", {1000, 200});  // spans x 460..1460, top at 640
+    auto& row = group.node().AddComponent<HorizontalLayoutGroup>();
+    row.spacing = 10;
+    RectTransform* items[3];
+    for (int i = 0; i < 3; ++i) items[i] = &Rect(group.node(), "item" + std::to_string(i), {100, 100});
+    Frame();
+    EXPECT_EQ(TopLeft(*items[2]).x, 460 + 2 * 110);
+
+    // A placeholder of the dragged widget's preferred size, with no flexible
+    // size, put at the dragged widget's index: it holds that gap.
+    RectTransform& gap = Rect(group.node(), "placeholder", {0, 0});
+    auto& element = gap.node().AddComponent<LayoutElement>();
+    element.preferredWidth = 100;
+    element.preferredHeight = 100;
+    element.flexibleWidth = 0;
+    element.flexibleHeight = 0;
+    gap.node().SetSiblingIndex(1);
+    items[1]->node().SetActive(false);  // the dragged widget has left the list
+    Frame();
+    EXPECT_EQ(gap.Size(), glm::vec2(100, 100));
+    EXPECT_EQ(TopLeft(gap).x, 460 + 110);
+    EXPECT_EQ(TopLeft(*items[2]).x, 460 + 2 * 110) << "the rest stays put";
+
+    // The gap moved to the front: everything after it shifts one place.
+    gap.node().SetSiblingIndex(0);
+    Frame();
+    struct Case {
+        RectTransform* rect;
+        float left;
+    } order[] = {{&gap, 460}, {items[0], 460 + 110}, {items[2], 460 + 2 * 110}};
+    for (const Case& c : order) EXPECT_EQ(TopLeft(*c.rect).x, c.left) << c.rect->node().name;
+
+    // With spare width shared out, a placeholder without flexible size does
+    // not grow while the flexible widget takes all of it.
+    row.expandChildren = true;
+    items[0]->node().AddComponent<LayoutElement>().flexibleWidth = 1;
+    row.Rebuild();
+    EXPECT_FLOAT_EQ(gap.Size().x, 100);
+    EXPECT_FLOAT_EQ(items[0]->Size().x, 100 + (1000 - 3 * 100 - 2 * 10));
+
+    // The dragged widget comes back at the gap's index and the gap goes.
+    items[1]->node().SetActive(true);
+    items[1]->node().SetSiblingIndex(gap.node().GetSiblingIndex());
+    gap.node().SetActive(false);
+    row.expandChildren = false;
+    Frame();
+    EXPECT_EQ(items[1]->node().GetSiblingIndex(), 0);
+    EXPECT_EQ(TopLeft(*items[1]).x, 460);
+    EXPECT_EQ(TopLeft(*items[0]).x, 460 + 110);
+}
+
+TEST_F(LayoutTest, AToggleGroupKeepsAtMostOneOnAndOnlyLetsItGoWhenSwitchingOffIsAllowed) {
+    // Taps by index (-1: switch one on in code), with the toggles' states after each.
+    struct Case {
+        const char* name;
+        bool allowSwitchOff;
+        std::vector<int> taps;
+        std::vector<bool> on;
+        int notifications;  // onValueChanged calls over all toggles
+    } cases[] = {
+        {"a tap switches one on", false, {0}, {true, false, false}, 1},
+        {"another tap moves the mark", false, {0, 2}, {false, false, true}, 3},
+        {"the one on stays on when tapped", false, {1, 1}, {false, true, false}, 1},
+        {"with switching off allowed it goes off", true, {1, 1}, {false, false, false}, 2},
+        {"and the others still switch each other off", true, {0, 1, 2}, {false, false, true}, 5},
+    };
+    for (const Case& c : cases) {
+        Node& root = canvas->CreateChild(std::string("group ") + c.name);
+        auto& group = root.AddComponent<ToggleGroup>();
+        group.allowSwitchOff = c.allowSwitchOff;
+        std::vector<Toggle*> toggles;
+        int notifications = 0;
+        for (int i = 0; i < 3; ++i) {
+            Node& node = root.CreateChild("t" + std::to_string(i));
+            node.AddComponent<RectTransform>();
+            auto& toggle = node.AddComponent<Toggle>();
+            group.Register(toggle);
+            toggle.onValueChanged.AddListener([&notifications](bool) { ++notifications; });
+            toggles.push_back(&toggle);
+        }
+        Frame();
+        std::string error;
+        for (int index : c.taps) EXPECT_TRUE(Tap(toggles[static_cast<size_t>(index)]->node(), error)) << error;
+        for (size_t i = 0; i < toggles.size(); ++i)
+            EXPECT_EQ(toggles[i]->IsOn(), c.on[i]) << c.name << ", toggle " << i;
+        EXPECT_EQ(notifications, c.notifications) << c.name;
+        // Switching one on from code (a window that opens on its "all" tab)
+        // switches the others off without telling anyone.
+        toggles[1]->SetIsOnWithoutNotify(true);
+        EXPECT_EQ(std::count_if(toggles.begin(), toggles.end(), [](Toggle* t) { return t->IsOn(); }), 1) << c.name;
+        EXPECT_EQ(notifications, c.notifications) << c.name;
+        root.SetActive(false);
+    }
 }
 
 }  // namespace
