@@ -388,14 +388,16 @@ public:
             });
     }
 
+    // The server's bound on a group name, checked before anything is sent.
+    static bool GroupNameFits(const std::string& name) { return !name.empty() && name.size() <= 64; }
+
     void saveGroup(const BackendGroup& group, ResultCallback done) override {
         Run(
             [done = std::move(done)](Outcome& out) {
                 if (done) done(out.ok, out.error);
             },
             [&](std::uint64_t id) {
-                if (group.groupName.empty() || group.groupName.size() > 64)
-                    return Fail(id, "a group name is 1 to 64 bytes");
+                if (!GroupNameFits(group.groupName)) return Fail(id, "a group name is 1 to 64 bytes");
                 Json memberIds = Json::array();
                 for (const BackendAccount& member : group.members)
                     if (member.accountId > 0) memberIds.push_back(std::to_string(member.accountId));
@@ -410,8 +412,7 @@ public:
                 if (done) done(out.ok, out.error);
             },
             [&](std::uint64_t id) {
-                if (group.groupName.empty() || group.groupName.size() > 64)
-                    return Fail(id, "a group name is 1 to 64 bytes");
+                if (!GroupNameFits(group.groupName)) return Fail(id, "a group name is 1 to 64 bytes");
                 Send(id, "POST", "api/v1/groups/" + PercentEncode(group.groupName) + "/members", "{}", true,
                      ReadGroupReply);
             });

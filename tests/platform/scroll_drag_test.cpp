@@ -13,53 +13,12 @@
 #include "platform/ui.h"
 #include "platform/ui_input.h"
 #include "platform/world.h"
+#include "tests/common/pointer_fixture.h"
 
 namespace sky {
 namespace {
 
-constexpr float kStep = 1.0f / 60.0f;
-
-// A 1920 x 1080 screen at scale 1: canvas units are pixels.
-class UiFixture : public ::testing::Test {
-protected:
-    World world;
-    Node* canvas = nullptr;
-    EventSystem* events = nullptr;
-    std::vector<std::string> log;
-
-    UiFixture() {
-        world.screen() = ScreenSize{1920, 1080};
-        canvas = &world.Root().CreateChild("Canvas");
-        canvas->AddComponent<RectTransform>();
-        canvas->AddComponent<Canvas>().ApplyScreen(1920, 1080);
-        events = &EventSystem::Of(world);
-    }
-
-    Node& Box(Node& parent, const std::string& name, glm::vec2 centerPx, glm::vec2 size, bool image = true) {
-        Node& node = parent.CreateChild(name);
-        node.AddComponent<RectTransform>().sizeDelta = size;
-        if (image) node.AddComponent<Image>();
-        node.SetPosition(glm::vec3(centerPx, 0.0f));
-        return node;
-    }
-
-    void Frame() { world.RunFrame(kStep); }
-    void Frames(int count) {
-        for (int i = 0; i < count; ++i) Frame();
-    }
-    void Down(glm::vec2 p) {
-        events->PointerDown(EventSystem::kMouse, p);
-        Frame();
-    }
-    void Move(glm::vec2 p) {
-        events->PointerMove(EventSystem::kMouse, p);
-        Frame();
-    }
-    void Up(glm::vec2 p) {
-        events->PointerUp(EventSystem::kMouse, p);
-        Frame();
-    }
-};
+using UiFixture = PointerFixture;
 
 // ---------------------------------------------------------------- scroll views
 

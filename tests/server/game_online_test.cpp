@@ -42,6 +42,13 @@ struct GameRun {
             if (answer.is_object() && answer.contains(key)) return answer[key];
         return nullptr;
     }
+    // The last `state` answer.
+    Json LastState() const {
+        Json state;
+        for (const Json& answer : answers)
+            if (answer.is_object() && answer.contains("screen")) state = answer;
+        return state;
+    }
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (const Json& answer : answers)
@@ -120,10 +127,7 @@ TEST(GameOnline, AFirstLaunchCreatesTheAccountAndASecondInstallationOfTheDeviceG
     Installation again(first.device);
     const GameRun reinstalled = again.Play(Url(server), "state\n");
     ASSERT_EQ(reinstalled.result.exitCode, 0) << reinstalled.result.err;
-    const Json account = reinstalled.answers.back().is_object() ? reinstalled.Answer("account") : Json();
-    Json state;
-    for (const Json& answer : reinstalled.answers)
-        if (answer.contains("screen")) state = answer;
+    const Json state = reinstalled.LastState();
     ASSERT_TRUE(state.contains("account")) << reinstalled.result.out;
     EXPECT_EQ(state["account"]["connected"], true);
     EXPECT_EQ(state["account"]["nick"], "Ace");
@@ -151,9 +155,7 @@ TEST(GameOnline, OfflineTheLeaderboardControlSaysSoANicknameChangeSendsNothingAn
                                         "tap Canvas/mainMenu/gameBtn\nwait 3\nstate\n");
     ASSERT_EQ(offline.result.exitCode, 0) << offline.result.err;
     EXPECT_EQ(offline.Answer("visible"), true);
-    Json state;
-    for (const Json& answer : offline.answers)
-        if (answer.contains("screen")) state = answer;
+    const Json state = offline.LastState();
     EXPECT_EQ(state["screen"], "battle") << "the game plays on without its server";
     EXPECT_EQ(state["account"]["connected"], false);
     EXPECT_EQ(state["account"]["nick"], "") << "nothing was stored, so nothing is shown";
@@ -171,9 +173,7 @@ TEST(GameOnline, OfflineTheLeaderboardControlSaysSoANicknameChangeSendsNothingAn
     EXPECT_EQ(lines[0].score, "9");
     EXPECT_EQ(lines[1].score, "9");
     EXPECT_EQ(lines[1].name.rfind("Pilot-", 0), 0u) << "a player without a nickname shows the alias: " << lines[1].name;
-    Json after;
-    for (const Json& answer : online.answers)
-        if (answer.contains("screen")) after = answer;
+    const Json after = online.LastState();
     EXPECT_TRUE(after["account"]["unsentScore"].is_null()) << "posted and forgotten: " << after;
 }
 
