@@ -218,8 +218,6 @@ bool CheckLocalization(std::string& error) {
     return true;
 }
 
-}  // namespace
-
 // An aircraft's model must be one of the battle's; the player aircraft
 // builds every aircraft's body from it.
 bool CheckAircraftModels(const GameContent& content, std::string& error) {
@@ -232,6 +230,8 @@ bool CheckAircraftModels(const GameContent& content, std::string& error) {
     }
     return true;
 }
+
+}  // namespace
 
 bool LoadGameContent(GameContent& content, std::string& error) {
     content = GameContent{};
