@@ -1,5 +1,6 @@
 #include "scene/battle_builder.h"
 
+#include "battle/aircraft_body_selector.h"
 #include "battle/battle_layers.h"
 #include "battle/bomber.h"
 #include "battle/dmg_controller.h"
@@ -225,6 +226,54 @@ std::unique_ptr<Node> MakeRepairIcon() {
 
 // ---------------------------------------------------------------- the player's aircraft
 
+// The body of an aircraft model: the renderers of its painted ("skin"),
+// spinning ("wint") and other outer ("hull") parts.
+std::vector<MeshRenderer*> BodyOf(BuiltModel& built) {
+    std::vector<MeshRenderer*> body;
+    for (const char* role : {"skin", "wint", "hull"})
+        for (Node* part : built.roles[role])
+            if (auto* renderer = part->GetComponent<MeshRenderer>()) body.push_back(renderer);
+    return body;
+}
+
+// The skin and the spinning parts of one built body join the player's.
+void WearBody(BuiltModel& built, const PlayerDef& def, PlayerFly_Controller& player) {
+    for (Node* part : built.roles["skin"])
+        if (auto* renderer = part->GetComponent<MeshRenderer>()) {
+            renderer->material.mainTexture = def.bodyTexture;
+            player.rends.push_back(renderer);
+        }
+    for (Node* part : built.roles["wint"]) player.wints.push_back(part);
+}
+
+// One body per aircraft of the hangar: the battle's player model is the
+// first aircraft's (and any aircraft's that names no other); the others
+// are body-only models built beside it around the same turret.
+void BuildAircraftBodies(Node& aircraft, const GameContent& content, BuiltModel& playerBuilt,
+                         PlayerFly_Controller& player) {
+    const BattleContent& battle = content.battle;
+    const PlayerDef& def = battle.player;
+    auto& selector = aircraft.AddComponent<AircraftBody_Selector>();
+    for (const Aerocraft_Base& aero : content.aircraft) {
+        auto model = battle.models.find(aero.model.empty() ? def.model : aero.model);
+        if (model == battle.models.end() || model->first == def.model) {
+            selector.bodies.push_back(BodyOf(playerBuilt));
+            selector.roots.push_back(nullptr);
+            continue;
+        }
+        BuiltModel built;
+        built.root = &BuildModelNode(aircraft, model->second, kLayerPlayer, built);
+        built.root->SetActive(false);  // until it is selected
+        WearBody(built, def, player);
+        selector.bodies.push_back(BodyOf(built));
+        selector.roots.push_back(built.root);
+    }
+    if (selector.bodies.empty()) {
+        selector.bodies.push_back(BodyOf(playerBuilt));
+        selector.roots.push_back(nullptr);
+    }
+}
+
 void BuildPlayer(Node& aircraft, const GameContent& content, PlayerFly_Controller& player, VirtualCamera& battleShot) {
     const BattleContent& battle = content.battle;
     const PlayerDef& def = battle.player;
@@ -237,12 +286,8 @@ void BuildPlayer(Node& aircraft, const GameContent& content, PlayerFly_Controlle
     player.weaponTr = built.First("weaponTr");
     player.weaponMo = built.First("weaponMo");
     player.shootPos = built.First("shootPos");
-    player.wints = built.roles["wint"];
-    for (Node* part : built.roles["skin"])
-        if (auto* renderer = part->GetComponent<MeshRenderer>()) {
-            renderer->material.mainTexture = def.bodyTexture;
-            player.rends.push_back(renderer);
-        }
+    WearBody(built, def, player);
+    BuildAircraftBodies(aircraft, content, built, player);
     if (Node* ammo = built.First("ammo")) {
         player.ammoRenderer = ammo->GetComponent<MeshRenderer>();
         if (player.ammoRenderer) player.ammoRenderer->material.mainTexture = def.ammoTexture;

@@ -11,7 +11,12 @@
 //             (turned so its backward axis points where the nose points),
 //             muzzleFlash
 //   player:   gun, weaponTr, weaponMo, shootPos, ammo, skin (wears the skin
-//             texture), wint (spins), cameraAnchor (where the battle shot sits)
+//             texture), wint (spins), hull (another outer part of the body),
+//             cameraAnchor (where the battle shot sits)
+// An aircraft of aircraft.json may name a model of its own ("model"): a
+// body only (skin, wint and hull parts, no colliders), built around the
+// player model's turret and shown in place of its skin, wint and hull parts
+// while that aircraft is selected.
 // Every enemy part with an "Aero_*" tag becomes a damageable part.
 #pragma once
 

@@ -66,6 +66,8 @@ bool LoadAircraft(GameContent& content, std::string& error) {
                                   f.Int(entry, path, "aeroArmorBase", aero.aeroArmorBase, 0, kMaxStat) &&
                                   f.Int(entry, path, "aeroHpBase", aero.aeroHpBase, 1, kMaxStat) &&
                                   f.Int(entry, path, "skinBase", aero.skinBase, 0, kMaxStat);
+                        // Optional: an aircraft without one flies the battle's player model.
+                        if (ok && entry.contains("model")) ok = f.String(entry, path, "model", aero.model, false);
                         if (ok) content.aircraft.push_back(aero);
                         return ok;
                     });
@@ -216,13 +218,27 @@ bool CheckLocalization(std::string& error) {
     return true;
 }
 
+// An aircraft's model must be one of the battle's; the player aircraft
+// builds every aircraft's body from it.
+bool CheckAircraftModels(const GameContent& content, std::string& error) {
+    for (size_t i = 0; i < content.aircraft.size(); ++i) {
+        const std::string& model = content.aircraft[i].model;
+        if (model.empty() || content.battle.models.count(model)) continue;
+        error = "aircraft.json: " + ContentFile::Element("aircraft", i) + ".model: no model \"" + model +
+                "\" in battle.json";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadGameContent(GameContent& content, std::string& error) {
     content = GameContent{};
     return LoadItems(content, error) && LoadAircraft(content, error) && LoadMaps(content, error) &&
            LoadInterface(content, error) && LoadPalette(content, error) && LoadAnimations(content, error) &&
-           LoadBattleContent(content, content.battle, error) && CheckLocalization(error);
+           LoadBattleContent(content, content.battle, error) && CheckAircraftModels(content, error) &&
+           CheckLocalization(error);
 }
 
 }  // namespace sky

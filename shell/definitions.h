@@ -40,6 +40,7 @@ struct Aerocraft_Base {
     int aeroArmorBase = 0;
     int aeroHpBase = 0;
     int skinBase = 0;
+    std::string model;  // its 3D model in battle.json; "" for the battle's player model
 };
 
 struct Map_Base {

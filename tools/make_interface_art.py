@@ -12,10 +12,16 @@ Output (relative to the repository root):
   content/Pictures/Items/item_<id>.png one per entry of content/items.json
   content/Pictures/Maps/map_<n>.png    a landscape tile per map (256x160)
   content/Pictures/Aircraft/aero_<n>.png  side view per aircraft (256x128)
+  content/Pictures/Aircraft/skins/<name>.png  the side view of aircraft 0
+                                       wearing each skin of content/items.json
+                                       (its "mySpriteMat"; 256x128)
 
 Run:  python3 tools/make_interface_art.py   (from anywhere; Python 3 standard
 library only). It reads content/items.json for the ids, slot types and
-rarities of the items and rewrites every picture above.
+rarities of the items and rewrites every picture above. The skin pictures
+paint the aircraft's body with the skin textures under
+content/Pictures/Textures/skins/, so after a texture changes run
+tools/paint_textures first and this tool after it.
 
 The shapes, the supersampled rasteriser and the PNG encoder are the ones of
 make_pictures.py next to this file, so both tools draw alike. As there, the
@@ -29,12 +35,14 @@ import json
 import math
 import pathlib
 import random
+import struct
 import sys
+import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from make_pictures import (  # noqa: E402  (the path above must come first)
     SUPERSAMPLE, Canvas, Capsule, Circle, Ellipse, HalfPlane, Outline, Polygon, Rect, Union,
-    encode_png, shade, star_points,
+    _paeth, encode_png, shade, star_points,
 )
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -1268,8 +1276,163 @@ MAPS = [draw_map_coast, draw_map_canyon, draw_map_clouds, draw_map_night, draw_m
 # Aircraft side views (256 x 128, nose to the right)
 # --------------------------------------------------------------------------
 
-def draw_aircraft(heavy):
-    c = ArtCanvas(256, 128)
+# --------------------------------------------------------------------------
+# Skin pictures: the aircraft side view wearing a skin texture
+# --------------------------------------------------------------------------
+
+def read_png(path):
+    """(width, height, rows of RGBA bytes) of an 8-bit, non-interlaced RGB or
+    RGBA PNG, the kind the texture painter writes. Anything else is an error
+    that names the file."""
+    data = pathlib.Path(path).read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG file")
+    pos, header, packed = 8, None, bytearray()
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            packed += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    if header is None:
+        raise ValueError(f"{path}: no IHDR chunk")
+    width, height, depth, colour_type, _, _, interlace = header
+    if depth != 8 or colour_type not in (2, 6) or interlace != 0:
+        raise ValueError(f"{path}: only 8-bit RGB or RGBA without interlace is read")
+    bpp = 4 if colour_type == 6 else 3
+    raw = zlib.decompress(bytes(packed))
+    stride = width * bpp
+    if len(raw) != height * (stride + 1):
+        raise ValueError(f"{path}: image data of the wrong size")
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                line[i] = (line[i] + _paeth(a, b, c)) & 255
+            elif kind != 0:
+                raise ValueError(f"{path}: unknown filter type {kind} in row {y}")
+        prev = line
+        if bpp == 3:
+            line = b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3))
+        rows.append(bytes(line))
+    return width, height, rows
+
+
+class SkinCanvas(ArtCanvas):
+    """An ArtCanvas whose paint() colours stand for the skin texture: each
+    becomes a marker in the palette, and pixels() replaces every marked
+    sample by the texel under it, darkened or lightened like the flat colour
+    it replaces is against the body colour. The texture repeats every
+    `repeat_px` output pixels, about the size it has on the 3D aircraft.
+    Texels are reduced to LEVELS steps per channel, which keeps the picture
+    a few kilobytes and still reads as the skin."""
+
+    LEVELS = 12
+
+    def __init__(self, texture, width=256, height=128, repeat_px=80):
+        super().__init__(width, height)
+        self.tex_w, self.tex_h, self.tex_rows = texture
+        self.repeat_px = repeat_px
+        self.marks = {}   # palette index -> (lighten, factor)
+
+    def paint(self, colour, base):
+        mean = sum(colour[:3]) / 3
+        base_mean = max(1.0, sum(base[:3]) / 3)
+        ratio = mean / base_mean
+        # A marker colour no flat fill uses: alpha 254, the mark's number in red.
+        marker = (len(self.marks) + 1, 0, 0, 254)
+        index = self._index(marker)
+        self.marks[index] = (max(0.0, min(1.0, ratio - 1.0)), min(1.0, ratio))
+        return marker
+
+    def _texel(self, sx, sy):
+        s = SUPERSAMPLE
+        u = ((sx + 0.5) / s / self.repeat_px) % 1.0
+        v = ((sy + 0.5) / s / self.repeat_px) % 1.0
+        tx = min(self.tex_w - 1, int(u * self.tex_w))
+        ty = min(self.tex_h - 1, int(v * self.tex_h))
+        row = self.tex_rows[ty]
+        return row[tx * 4], row[tx * 4 + 1], row[tx * 4 + 2]
+
+    def _painted(self, index, sx, sy):
+        lighten, factor = self.marks[index]
+        step = 255 / (self.LEVELS - 1)
+        out = []
+        for t in self._texel(sx, sy):
+            t = t * factor + (255 - t * factor) * lighten
+            out.append(int(round(round(t / step) * step)))
+        return (*out, 255)
+
+    def pixels(self):
+        s = SUPERSAMPLE
+        count = s * s
+        cache = {}
+        out = []
+        for oy in range(self.height):
+            block_rows = self.rows[oy * s:(oy + 1) * s]
+            line = bytearray()
+            for ox in range(self.width):
+                key = b"".join(r[ox * s:(ox + 1) * s] for r in block_rows)
+                marked = any(k in self.marks for k in key)
+                px = None if marked else cache.get(key)
+                if px is None:
+                    sa = sr = sg = sb = 0
+                    for n, k in enumerate(key):
+                        if k in self.marks:
+                            r, g, b, a = self._painted(k, ox * s + n % s, oy * s + n // s)
+                        else:
+                            r, g, b, a = self.palette[k]
+                        sa += a
+                        sr += r * a
+                        sg += g * a
+                        sb += b * a
+                    if sa == 0:
+                        px = bytes(4)
+                    else:
+                        px = bytes(((sr + sa // 2) // sa, (sg + sa // 2) // sa,
+                                    (sb + sa // 2) // sa, (sa + count // 2) // count))
+                    if not marked:
+                        cache[key] = px
+                line += px
+            out.append(bytes(line))
+        return out
+
+
+def skin_picture_path(texture_name):
+    """Where the hangar picture of a skin lives, by the skin's texture name
+    ("skins/desert" -> "Aircraft/skins/desert.png" under content/Pictures)."""
+    return f"Aircraft/{texture_name}.png"
+
+
+def draw_skin_picture(texture_name):
+    texture = read_png(PICTURES / "Textures" / f"{texture_name}.png")
+    return draw_aircraft(True, SkinCanvas(texture))
+
+
+def draw_aircraft(heavy, canvas=None):
+    """The side view of aircraft 0 (heavy) or 1. A SkinCanvas passed in
+    paints the body panels (fuselage, belly, fin, stabiliser, wing) with its
+    texture instead of the flat body colours; the rest stays as drawn."""
+    c = canvas or ArtCanvas(256, 128)
+    if isinstance(c, SkinCanvas):
+        paint = lambda colour: c.paint(colour, body)  # noqa: E731
+    else:
+        paint = lambda colour: colour  # noqa: E731
     if heavy:
         body, belly, accent = (104, 122, 70), (160, 170, 118), (220, 64, 56)
         body_shape = lambda g: Ellipse(138, 66, 82 + g, 19 + g) | Polygon(
@@ -1300,12 +1463,12 @@ def draw_aircraft(heavy):
     spinner = gEllipse(nose_x + 6, 66, 9, 7 if heavy else 6)
     parts = [fin_b, stab, wing_b, body_shape, turret, guns, canopy, cowl, spinner]
     c.fill(Union([p(3.5) for p in parts]), INK)
-    c.fill(fin_b(0), body)
-    c.fill(stab(0), shade(body, 0.8))
-    c.fill(body_shape(0), body)
-    c.fill(body_shape(0) & below(70), belly)
-    c.fill(body_shape(0) & band(62, 70) & right_of(60), shade(body, 0.9))
-    c.fill(wing_b(0), shade(body, 0.78))
+    c.fill(fin_b(0), paint(body))
+    c.fill(stab(0), paint(shade(body, 0.8)))
+    c.fill(body_shape(0), paint(body))
+    c.fill(body_shape(0) & below(70), paint(belly))
+    c.fill(body_shape(0) & band(62, 70) & right_of(60), paint(shade(body, 0.9)))
+    c.fill(wing_b(0), paint(shade(body, 0.78)))
     c.fill(guns(0), (54, 58, 66))
     c.fill(turret(0), (160, 214, 240))
     c.fill(turret(0) & Ellipse(turret_x - 5, 44 if heavy else 48, 6, 4), (236, 248, 255))
@@ -1435,6 +1598,10 @@ def main():
     for n in range(2):
         if want(f"aero_{n}"):
             total += write(f"Aircraft/aero_{n}.png", draw_aircraft(n == 0))
+    for item in items:
+        texture = item["myAeroplaneMat"]
+        if item["mySlotType"] == "SKIN" and texture and want(texture):
+            total += write(skin_picture_path(texture), draw_skin_picture(texture))
     print(f"{total} bytes of pictures")
 
 

@@ -13,7 +13,9 @@
 // like the others) at content/Pictures/Textures/skins/<name>.png, drawn by
 // any means (a painter here is one way), name "skins/<name>" as the
 // "myAeroplaneMat" of a "SKIN" item in content/items.json, and give it its
-// size on the aircraft in "textureRepeatUnits" of content/render.json.
+// size on the aircraft in "textureRepeatUnits" of content/render.json. Its
+// hangar picture ("mySpriteMat", the aircraft wearing it) is drawn from the
+// texture by tools/make_interface_art.py, run after this tool.
 // Nothing in the engine names a skin. (The saved records keep one entry per
 // item, so an item beyond the table's fixed count is a change of the
 // records, kItemCount, not of the art.)
