@@ -371,6 +371,7 @@ std::string MyStore_Controller::OddsText(int _n) const {
     std::string text;
     if (GiftsInBox(_n) == 0) return text;
     for (const GiftOdds& line : BoxOdds(giftsBase, GiftsInBox(_n))) {
+        if (line.chance <= 0.0) continue;  // only a bigger box holds it
         if (!text.empty()) text += "\n";
         text += Localization::getLocalizedString(giftsBase[static_cast<size_t>(line.firstEntry)].myItem.itemName) +
                 ": " + FormatNumber(line.chance * 100.0, "0.0") + "%";

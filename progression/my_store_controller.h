@@ -107,7 +107,8 @@ public:
     int GenerateGiftIndex(int rare);  // the entry GenerateGift returns
     void ShowOdds(int _n);
     void HideOdds();
-    // The text of the odds panel for box kind `_n`: one line per gift.
+    // The text of the odds panel for box kind `_n`: one line per gift a box
+    // of that kind can hold, "<name>: <percent, one decimal>%".
     std::string OddsText(int _n) const;
 
     // Adds experience to the pilot and levels it up (a currency gift of

@@ -94,7 +94,7 @@ TEST_F(StoreOddsPanel, ACardsOddsControlShowsEveryGiftsChanceForThatBox) {
     const std::string text = TextAt(panel + "/window/oddsTxt");
     EXPECT_EQ(text.substr(0, text.find('\n')), "Money: 75.0%");
     EXPECT_NE(text.find("Heavy machine gun: 62.5%"), std::string::npos) << text;  // 1 - 1/2 x 3/4
-    EXPECT_NE(text.find("30 mm autocannon: 0.0%"), std::string::npos) << text;
+    EXPECT_EQ(text.find("30 mm autocannon"), std::string::npos) << "only the big box holds it: " << text;
     TapAt(panel + "/window/closeBtn");
     EXPECT_FALSE(Visible(panel));
 
