@@ -198,8 +198,10 @@ void MyStore_Controller::OpenBox(int _n) {
     FlyGUI* gui = FlyGUI::init;
     if (!gui || !gui->myData || gui->myPlayers.empty() || GiftsInBox(_n) == 0 || giftsBase.empty()) return;
     if (gui->myData->myBoxes[static_cast<size_t>(_n)] <= 0) return;
-    CreditOpening(_n);
+    // The reveal running shows the opening about to be replaced: it goes
+    // first (its box is paid and saved already).
     StopAllSequences();
+    CreditOpening(_n);
     StartSequence(OpenAnimation(_n));
 }
 

@@ -24,7 +24,11 @@ int Iterations() {
         const int n = std::atoi(text);
         if (n > 0 && n <= 10000) return n;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    return 20;  // each game starts several times slower under the sanitizers
+#else
     return 100;
+#endif
 }
 
 struct Records {
