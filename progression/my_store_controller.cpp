@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ads/yandex_mobile_ads_rewarded_ad.h"
+#include "ads/yandex_ads.h"
 #include "meta/localization.h"
 #include "platform/animation.h"
 #include "platform/json.h"
@@ -154,8 +154,7 @@ void MyStore_Controller::SetButton(GUIItem& card, int id) {
         button->onClick.AddListener([this, id] { OpenBox(id); });
     } else if (id == 0) {
         button->onClick.AddListener([] {
-            if (YandexMobileAdsRewardedAd* ads = YandexMobileAdsRewardedAd::init)
-                ads->ShowRewardedVideo(kRewardedBoxVideoId);
+            if (YandexAds* ads = YandexAds::init) ads->ShowRewardedVideo(kRewardedBoxVideoId);
         });
     } else {
         button->onClick.AddListener([this, id] { BuyBox(id); });

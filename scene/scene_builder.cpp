@@ -1,6 +1,7 @@
 #include "scene/scene_builder.h"
 
 #include "ads/ads_controller.h"
+#include "ads/yandex_ads.h"
 #include "ads/yandex_mobile_ads_rewarded_ad.h"
 #include "battle/dmg_controller.h"
 #include "online/game_services.h"
@@ -45,7 +46,8 @@ void BuildServices(World& world, FlyGUI& gui) {
     Node& services = world.Root().CreateChild("Services");
     gui.rateApp = &services.CreateChild("rateApp").AddComponent<RateApp>();
     services.CreateChild("ads").AddComponent<Ads_Controller>();
-    services.CreateChild("rewardedAd").AddComponent<YandexMobileAdsRewardedAd>();
+    auto& yandexAds = services.CreateChild("yandexAds").AddComponent<YandexAds>();
+    yandexAds.rew = &services.CreateChild("rewardedAd").AddComponent<YandexMobileAdsRewardedAd>();
     services.CreateChild("gps").AddComponent<GPS>();
     services.CreateChild("gameServices").AddComponent<Game_Services>();
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "ads/yandex_ads.h"
 #include "ads/yandex_mobile_ads_rewarded_ad.h"
 #include "platform/animation.h"
 #include "platform/picture.h"
@@ -373,10 +374,11 @@ TEST_F(StoreTest, BoxesAreSoldOnlyForEnoughGoldAndTheSmallBoxNever) {
 TEST_F(StoreTest, TheEmptySmallBoxCardAsksForVideo10AndAWatchedVideoGivesABox) {
     BootAndOpen({0, 0, 0});
     EXPECT_EQ(TextAt(CardButton(0) + "/boxTxt"), "Watch<sprite=2>");
-    YandexMobileAdsRewardedAd& ads = *YandexMobileAdsRewardedAd::init;
+    YandexAds& ads = *YandexAds::init;
     TapAt(CardButton(0));
     EXPECT_EQ(ads.curVideoId, 10);
-    EXPECT_EQ(ads.ShownCount(), 0) << "no video is ready without an ad network";
+    ASSERT_NE(ads.rew, nullptr);
+    EXPECT_EQ(ads.rew->ShownCount(), 0) << "no video is ready without an ad network";
     EXPECT_EQ(data().myBoxes[0], 0) << "no box before a video completes";
     EXPECT_TRUE(Visible(kBoxes));
 
