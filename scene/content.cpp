@@ -89,6 +89,40 @@ bool LoadMaps(GameContent& content, std::string& error) {
                     });
 }
 
+// The gift table: a currency gift names its currency, its caption key and its
+// icon; an item gift names the hangar item by id and takes that item whole
+// (its rarity decides a duplicate's pay). Each entry is one or the other.
+bool LoadGifts(GameContent& content, std::string& error) {
+    using Item = Item_Controller;
+    return LoadList(content, "gifts.json", "gifts", 1, /*exact=*/false, error,
+                    [&](ContentFile& f, const Json& entry, const std::string& path, size_t) {
+                        const bool isItem = entry.contains("item");
+                        if (isItem == entry.contains("currency"))
+                            return f.Fail(path, "needs either \"item\" or \"currency\", not both");
+                        Gift gift;
+                        if (isItem) {
+                            int id = 0;
+                            if (!f.Int(entry, path, "item", id, 0, kItemCount - 1)) return false;
+                            gift.myItem = content.items.at(static_cast<size_t>(id));
+                            gift.myItem.myMultiple = Item::MultipleSingle::SINGLE;
+                        } else {
+                            Item& item = gift.myItem;
+                            item.myMultiple = Item::MultipleSingle::MULTIPLE;
+                            const bool ok = f.Enum(entry, path, "currency", item.myCurrency,
+                                                   {{"MONEY", Item::BuyCurrency::MONEY},
+                                                    {"GOLD", Item::BuyCurrency::GOLD},
+                                                    {"EXP", Item::BuyCurrency::EXP},
+                                                    {"SKILLPOINT", Item::BuyCurrency::SKILLPOINT}}) &&
+                                            f.String(entry, path, "itemName", item.itemName, false) &&
+                                            f.OptionalPicture(entry, path, "icon", item.icon);
+                            if (!ok) return false;
+                            if (!item.icon) return f.Fail(path + ".icon", "a currency gift needs its picture");
+                        }
+                        content.gifts.push_back(gift);
+                        return true;
+                    });
+}
+
 bool LoadPictureList(ContentFile& f, const Json& root, const char* name, size_t minimum,
                      std::vector<const Picture*>& out) {
     const Json* list = nullptr;
@@ -236,9 +270,9 @@ bool CheckAircraftModels(const GameContent& content, std::string& error) {
 bool LoadGameContent(GameContent& content, std::string& error) {
     content = GameContent{};
     return LoadItems(content, error) && LoadAircraft(content, error) && LoadMaps(content, error) &&
-           LoadInterface(content, error) && LoadPalette(content, error) && LoadAnimations(content, error) &&
-           LoadBattleContent(content, content.battle, error) && CheckAircraftModels(content, error) &&
-           CheckLocalization(error);
+           LoadGifts(content, error) && LoadInterface(content, error) && LoadPalette(content, error) &&
+           LoadAnimations(content, error) && LoadBattleContent(content, content.battle, error) &&
+           CheckAircraftModels(content, error) && CheckLocalization(error);
 }
 
 }  // namespace sky

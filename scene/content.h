@@ -4,6 +4,7 @@
 //   items.json      the 25 items (parts and skins)
 //   aircraft.json   the aircraft models
 //   maps.json       the maps
+//   gifts.json      the box store's gift table, from common to rare
 //   interface.json  the pilot avatars and level icons, the widgets' pictures
 //   Interface/palette.json  the interface's named colours
 //   Interface/*.json        the screens' layouts, read by their builders
@@ -33,6 +34,7 @@
 #include "platform/animation.h"
 #include "platform/palette.h"
 #include "platform/picture.h"
+#include "progression/gift.h"
 #include "scene/battle_content.h"
 #include "shell/definitions.h"
 
@@ -53,6 +55,7 @@ struct GameContent {
     std::vector<Item_Controller> items;  // entry i has id i
     std::vector<Aerocraft_Base> aircraft;
     std::vector<Map_Base> maps;
+    std::vector<Gift> gifts;  // from common to rare
     std::vector<const Picture*> playerAvatars;
     std::vector<const Picture*> playerLevelIcon;
     std::map<std::string, WidgetPicture> widgetArt;  // by role: "panel", "button", "money", ...

@@ -1,6 +1,8 @@
 #include "scene/scene_builder.h"
 
 #include "ads/ads_controller.h"
+#include "ads/yandex_ads.h"
+#include "ads/yandex_mobile_ads_rewarded_ad.h"
 #include "battle/dmg_controller.h"
 #include "online/game_services.h"
 #include "online/gps.h"
@@ -44,6 +46,8 @@ void BuildServices(World& world, FlyGUI& gui) {
     Node& services = world.Root().CreateChild("Services");
     gui.rateApp = &services.CreateChild("rateApp").AddComponent<RateApp>();
     services.CreateChild("ads").AddComponent<Ads_Controller>();
+    auto& yandexAds = services.CreateChild("yandexAds").AddComponent<YandexAds>();
+    yandexAds.rew = &services.CreateChild("rewardedAd").AddComponent<YandexMobileAdsRewardedAd>();
     services.CreateChild("gps").AddComponent<GPS>();
     services.CreateChild("gameServices").AddComponent<Game_Services>();
 }
@@ -51,8 +55,8 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
-    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &loading,
-                                       &ratePrompt, &saveNotice, &layoutNotice})
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &store,
+                                       &loading, &ratePrompt, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -76,6 +80,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildWindows(gui, canvas, content, built.windows, error)) return false;
     if (!BuildLeaderboard(gui, canvas, content, built.leaderboard, error)) return false;
     if (!BuildPilot(gui, canvas, content, built.pilot, error)) return false;
+    if (!BuildStore(gui, canvas, content, built.store, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     if (!BuildRatePrompt(canvas, content, built.ratePrompt, error)) return false;

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: the game, headless, photographs its main
-# menu, a battle the bot is playing and that battle's results, at 1280x720,
-# into docs/. Needs a built game (scripts/build.sh); the first argument is
+# menu, a battle the bot is playing and that battle's results, and then, on a
+# fresh data folder, the box store at the end of a big box's reveal, at
+# 1280x720, into docs/. Needs a built game (scripts/build.sh); the first argument is
 # its path (default build/app/skyturret).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:-$root/build/app/skyturret}"
 out="$root/docs"
 data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
+boxes="$(mktemp -d)"
+trap 'rm -rf "$data" "$boxes"' EXIT
 mkdir -p "$out"
 # The same seed, data and clock make the same pictures.
 "$game" --headless --bot --seed 3 --data-dir "$data" --lang en --device-id screenshots01 \
@@ -21,5 +23,16 @@ screenshot "$out/battle.png"
 until results 1800
 wait 3
 screenshot "$out/results.png"
+quit
+SCRIPT
+"$game" --headless --seed 7 --data-dir "$boxes" --lang en --device-id screenshots02 \
+  --clock 2026-06-01T12:00 --script - <<SCRIPT
+until mainMenu 10
+call FlyGUI.AddBox 2
+tap Canvas/mainMenu/warehouseBtn
+wait 2
+tap Canvas/storeWindow/window/boxesPanel/Items2/boxBtn
+wait 11
+screenshot "$out/boxes.png"
 quit
 SCRIPT

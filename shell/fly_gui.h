@@ -107,6 +107,10 @@ public:
     void SaveSettings();
     void SaveMissions();
     void SavePlayers(int _id);
+    // The game record and pilot `_id` in one commit, so that no end of the
+    // process can keep one without the other (a box opening takes a box
+    // from the one and pays into both).
+    void SaveGameDataWithPlayer(int _id);
     void LoadGameData();
     void CreateEmptyData();
     void LoadGameSettings();

@@ -76,6 +76,19 @@ void FlyGUI::SavePlayers(int _id) {
     Commit();
 }
 
+void FlyGUI::SaveGameDataWithPlayer(int _id) {
+    // The store's commit replaces its file whole: both texts reach the disk
+    // together or neither does.
+    if (_id >= 0 && _id < static_cast<int>(myPlayers.size()) && myPlayers[static_cast<size_t>(_id)]) {
+        PlayerPrefs::SetString(PlayerKey(_id), ToJsonText(*myPlayers[static_cast<size_t>(_id)]));
+        Debug::Logf("Save Player N: {}", _id);
+    } else {
+        Debug::Diagnostic(LogLevel::Warning, "SaveGameDataWithPlayer: no pilot " + std::to_string(_id));
+    }
+    if (myData) PlayerPrefs::SetString(kGameDataKey, ToJsonText(*myData));
+    Commit();
+}
+
 // ---------------------------------------------------------------- game record
 
 void FlyGUI::LoadGameData() {

@@ -119,6 +119,18 @@ bool RenderContent::Parse(std::string_view text, std::string& error, const std::
         read.textureRepeatUnits[it.key()] = units;
     }
 
+    // Optional: without the list, sprite tags draw nothing.
+    if (auto sprites = root.find("inlineSprites"); sprites != root.end()) {
+        if (!sprites->is_array()) return done(c.Fail("inlineSprites", "expected an array"));
+        if (sprites->size() > 64) return done(c.Fail("inlineSprites", "at most 64 pictures"));
+        for (size_t i = 0; i < sprites->size(); ++i) {
+            const Json& path = (*sprites)[i];
+            if (!path.is_string() || path.get<std::string>().empty())
+                return done(c.Fail(JsonFields::Element("inlineSprites", i), "expected a picture path"));
+            read.inlineSprites.push_back(path.get<std::string>());
+        }
+    }
+
     const Json* defaults = nullptr;
     ok = c.Object(root, "", "defaults", defaults) && ReadDefault(c, *defaults, "sky", read.skies, read.defaultSky) &&
          ReadDefault(c, *defaults, "cloud", read.clouds, read.defaultCloud) &&
@@ -133,6 +145,7 @@ bool RenderContent::Parse(std::string_view text, std::string& error, const std::
     defaultSky = std::move(read.defaultSky);
     defaultCloud = std::move(read.defaultCloud);
     defaultEffect = std::move(read.defaultEffect);
+    inlineSprites = std::move(read.inlineSprites);
     reportedSkies.clear();
     reportedClouds.clear();
     reportedEffects.clear();

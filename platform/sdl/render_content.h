@@ -25,6 +25,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sky {
 
@@ -77,6 +78,9 @@ public:
     std::string defaultSky;
     std::string defaultCloud;
     std::string defaultEffect;
+    // The pictures of the rich text's inline sprite tags: "<sprite=N>" draws
+    // entry N (content picture paths); an index past the list draws nothing.
+    std::vector<std::string> inlineSprites;
 
     // Reads render.json under the resource root.
     bool Load(std::string& error);

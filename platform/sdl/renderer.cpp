@@ -21,6 +21,7 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Init(std::string& error) {
     if (!parts->scene.Init(error) || !parts->ui.Init(error) || !parts->copy.Init(error)) return false;
+    parts->ui.SetInlineSprites(parts->scene.Content().inlineSprites);
     ready = true;
     return true;
 }

@@ -43,6 +43,9 @@ TEST_F(RenderContentOfTheGame, DescribesEverySkyCloudAndEffectTheGameNames) {
         EXPECT_TRUE(content.skies.count(map.at("mapMat").get<std::string>())) << map.at("mapMat");
         EXPECT_TRUE(content.clouds.count(map.at("cloudMat").get<std::string>())) << map.at("cloudMat");
     }
+    // The rich text's sprite tags: 0 gold, 1 money, 2 a video.
+    EXPECT_EQ(content.inlineSprites,
+              (std::vector<std::string>{"Pictures/Icons/gold.png", "Pictures/Icons/money.png", "Pictures/UI/ads.png"}));
     // The menu's scene names no sky: the default one is drawn.
     EXPECT_TRUE(content.skies.count(content.defaultSky));
 
@@ -94,6 +97,7 @@ TEST(RenderContent, RefusesABrokenFileNamingTheFieldAndKeepsWhatItHad) {
         {replaced("\"sea\": 40", "\"sea\": -1"), "textureRepeatUnits.sea: must be from"},
         {replaced("\"sky\": \"sky/menu\"", "\"sky\": \"sky/nowhere\""), "defaults.sky: names no entry (sky/nowhere)"},
         {replaced("\"effects\": {", "\"effectz\": {"), "render.json: effects: missing"},
+        {replaced("\"Pictures/Icons/gold.png\"", "7"), "render.json: inlineSprites[0]: expected a picture path"},
     };
     RenderContent content;
     std::string error;

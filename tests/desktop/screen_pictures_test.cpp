@@ -219,5 +219,20 @@ TEST_F(ScreenPictures, ThePilotWindowLooksAsItsReference) {
     ExpectLooksAsReference("pilot");
 }
 
+// The box store at the end of a big box's reveal: five gifts (the seed
+// decides them), an owned item among them paid out as a duplicate, and the
+// collect control.
+TEST_F(ScreenPictures, TheBoxRevealLooksAsItsReference) {
+    Boot();
+    gui().myData->myBoxes = {0, 0, 1};
+    // The parts owned: one drawn shows a duplicate's pay; skins are new.
+    for (int id = 0; id < kFirstSkinItemId; ++id) gui().myData->myItems[static_cast<size_t>(id)] = 1;
+    TapAt("Canvas/mainMenu/warehouseBtn");
+    game().Frames(120);
+    TapAt("Canvas/storeWindow/window/boxesPanel/Items2/boxBtn");
+    game().Frames(660);
+    ExpectLooksAsReference("boxes");
+}
+
 }  // namespace
 }  // namespace sky::test
