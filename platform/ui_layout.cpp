@@ -99,7 +99,14 @@ void LayoutGroup::Rebuild() {
         // Grow or shrink about the pivot's anchored position, so a list whose
         // pivot is at its top stays put at the top while it grows downwards.
         const glm::vec2 anchored = rect->AnchoredPosition();
-        const glm::vec2 content = PreferredSize();
+        glm::vec2 content = PreferredSize();
+        // A list that fits its content still fills the area its own minimum
+        // asks for (a scroll view's viewport), so a short list takes drops
+        // and drags over its whole visible width.
+        if (auto* element = node().GetComponent<LayoutElement>(); element && element->enabled()) {
+            if (element->minWidth >= 0.0f) content.x = std::max(content.x, element->minWidth);
+            if (element->minHeight >= 0.0f) content.y = std::max(content.y, element->minHeight);
+        }
         const glm::vec2 anchorBox = rect->Size() - rect->sizeDelta;
         if (fitWidth) rect->sizeDelta.x = content.x - anchorBox.x;
         if (fitHeight) rect->sizeDelta.y = content.y - anchorBox.y;

@@ -26,6 +26,7 @@
 #include "platform/log.h"
 #include "platform/number_format.h"
 #include "platform/ui.h"
+#include "progression/aerocraft_window_controller.h"
 #include "shell/fly_gui.h"
 
 namespace sky {
@@ -107,6 +108,9 @@ Sequence FlyGUI::Boot() {
     if (btnPlayerImg) btnPlayerImg->sprite = getPlayerAvatarByID(myPlayers.front()->playerAvatar);
     if (myAvatarLevelIcon) myAvatarLevelIcon->sprite = getCurrentPlayerIcon();
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->LoadCurSkin();
+    // The hangar's first-frame build ran before the game record was read:
+    // build its totals again from the equipped items.
+    if (Aerocraft_WindowController::init) Aerocraft_WindowController::init->LoadData();
     if (rewardPanel) rewardPanel->ActivateWin(true);
     if (Mission_Btn_Controller::init) Mission_Btn_Controller::init->UpdateSingle();
     co_await Wait(0.3f);
