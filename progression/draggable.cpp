@@ -127,7 +127,12 @@ void Draggable::OnBeginDrag(PointerEventData& eventData) {
     if (zone && zone->mySlotType == DropZone::TypeSlot::equipSlot) {
         zone->busy = false;
         Debug::Log("busy = false");
-        if (myData) {
+        // Only an item that is on comes off: a widget left in a slot by a
+        // drag released outside every zone was taken off already.
+        auto* states = ItemStates();
+        const bool on = myData && states && myData->id >= 0 && myData->id < static_cast<int>(states->size()) &&
+                        (*states)[static_cast<size_t>(myData->id)] == kItemEquipped;
+        if (on) {
             Aerocraft_WindowController* hangar = Aerocraft_WindowController::init;
             if (myData->mySlotType == Item_Controller::SlotType::SKIN) {
                 if (hangar) {
@@ -142,11 +147,8 @@ void Draggable::OnBeginDrag(PointerEventData& eventData) {
             }
             // Saved at once: a game closed mid-drag keeps the item owned,
             // never equipped twice nor lost.
-            if (auto* states = ItemStates();
-                states && myData->id >= 0 && myData->id < static_cast<int>(states->size())) {
-                (*states)[static_cast<size_t>(myData->id)] = kItemOwned;
-                FlyGUI::init->SaveGameData();
-            }
+            (*states)[static_cast<size_t>(myData->id)] = kItemOwned;
+            FlyGUI::init->SaveGameData();
         }
     }
 

@@ -246,6 +246,8 @@ TEST_F(HangarTest, AnItemReleasedOutsideEveryZoneStaysTakenOffAndTheNextBuildSho
     ExpectTotals(10, 10, 500);
     EXPECT_EQ(State(5), 1);
     EXPECT_EQ(SavedState(5), 1) << "the take-off is saved at once";
+    Drag(InSlot("armorSlot", 5), kIn + "title");
+    ExpectTotals(10, 10, 500);  // taken off once, not twice
 
     Close();
     Open();
