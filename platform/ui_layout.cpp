@@ -229,8 +229,16 @@ void LayoutSystem::RebuildAll() {
         if (group.IsActiveAndEnabled()) order.emplace_back(Depth(group.node()), &group);
     });
     // Innermost first, so a parent arranges children whose fitted sizes are
-    // already final; equal depths keep registration order.
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // already final; equal depths keep registration order. An insertion
+    // sort: stable without the buffer std::stable_sort takes every frame
+    // (a steady interface allocates nothing), and the list is short and
+    // already in order from one frame to the next.
+    for (size_t i = 1; i < order.size(); ++i) {
+        const auto entry = order[i];
+        size_t j = i;
+        for (; j > 0 && order[j - 1].first < entry.first; --j) order[j] = order[j - 1];
+        order[j] = entry;
+    }
     for (auto& [depth, group] : order) group->Rebuild();
 }
 

@@ -22,6 +22,7 @@
 #include "progression/aerocraft_window_controller.h"
 #include "progression/draggable.h"
 #include "progression/drop_zone.h"
+#include "tests/common/allocation_counter.h"
 #include "tests/common/game_fixture.h"
 
 namespace sky::test {
@@ -423,6 +424,22 @@ TEST_F(HangarTest, TheItemUnderThePointerShowsItsDetailLineButNotWhileDragged) {
     EXPECT_EQ(TextAt(kIn + "itemInfoTmp"), "");
     events.PointerUp(EventSystem::kMouse, centre(kIn + "title"));
     Frame();
+}
+
+TEST_F(HangarTest, ASteadyFrameWithTheHangarOpenOnEveryItemAllocatesNothing) {
+    Boot();
+    for (auto& state : gui().myData->myItems) state = 1;
+    for (int id : {4, 9, 14, 24}) gui().myData->myItems[static_cast<size_t>(id)] = 2;
+    Open();
+    ASSERT_EQ(hangar().myActiveItems.size(), 25u);
+    for (int i = 0; i < 60; ++i) Frame();  // the old widgets go, the list settles
+    long allocations = 0;
+    for (int i = 0; i < 60; ++i) {
+        AllocationCounter counter;
+        Frame();
+        allocations += counter.Stop();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace
