@@ -442,5 +442,40 @@ TEST_F(HangarTest, ASteadyFrameWithTheHangarOpenOnEveryItemAllocatesNothing) {
     EXPECT_EQ(allocations, 0);
 }
 
+TEST_F(HangarTest, ADraggedWidgetFollowsTheMouseOrAFingerFrameByFrame) {
+    OpenWith({{0, 1}});
+    EventSystem& events = EventSystem::Of(world());
+    auto centre = [this](const std::string& path) {
+        const auto corners = NodeAt(path).GetComponent<RectTransform>()->WorldCorners();
+        return glm::vec2(corners[0] + corners[2]) * 0.5f;
+    };
+    Draggable* widget = hangar().myActiveItems.at(0);
+    struct Case {
+        int pointer;
+        std::string from, to;
+        int wantState;
+    };
+    const Case cases[] = {{EventSystem::kMouse, InInventory(0), Slot("gunSlot"), 2},
+                          {7, InSlot("gunSlot", 0), kInventory, 1}};  // a finger
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        const glm::vec2 start = centre(c.from);
+        const glm::vec2 end = centre(c.to);
+        events.PointerDown(c.pointer, start);
+        Frame();
+        constexpr int kSteps = 20;
+        for (int i = 1; i <= kSteps; ++i) {
+            const glm::vec2 at = glm::mix(start, end, static_cast<float>(i) / kSteps);
+            events.PointerMove(c.pointer, at);
+            Frame();
+            EXPECT_NEAR(widget->node().Position().x, at.x, 0.01f) << i;
+            EXPECT_NEAR(widget->node().Position().y, at.y, 0.01f) << i;
+        }
+        events.PointerUp(c.pointer, end);
+        Frame();
+        EXPECT_EQ(State(0), c.wantState);
+    }
+}
+
 }  // namespace
 }  // namespace sky::test
