@@ -51,15 +51,11 @@ Button* TopmostBackButton(World& world) {
 }
 
 Json ControlRects(World& world, glm::ivec2 windowPt, glm::ivec2 drawablePx) {
-    static constexpr const char* kControls[] = {kPlay,
-                                                kFire,
-                                                kReload,
-                                                kScope,
-                                                kPause,
-                                                kResume,
-                                                kToMenu,
-                                                "Canvas/gameMenu/myJoistic",
-                                                "Canvas/gameMenu/myTouchPad"};
+    static constexpr const char* kControls[] = {kPlay, kFire, kReload, kScope, kPause, kResume, kToMenu,
+                                                "Canvas/gameMenu/myJoistic", "Canvas/gameMenu/myTouchPad",
+                                                "Canvas/mainMenu/aeroplaneBtn", "Canvas/aeroplaneWindow/window/gunSlot",
+                                                // the first weapon's widget, while it is in the inventory
+                                                "Canvas/aeroplaneWindow/window/inventory/viewport/myInventory/item0"};
     const glm::vec2 scale = glm::vec2(drawablePx) / glm::vec2(glm::max(windowPt, glm::ivec2(1)));
     Json rects = Json::object();
     for (const char* path : kControls) {

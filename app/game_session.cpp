@@ -15,6 +15,7 @@
 #include "platform/resources.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "progression/aerocraft_window_controller.h"
 #include "progression/end_game_menu.h"
 #include "scene/layout_reload.h"
 #include "scene/scene_builder.h"
@@ -270,6 +271,10 @@ Json GameSession::State() const {
                                {"killingHits", f(player->hitCount)},   {"damageDealt", f(player->enemyDamageDealed)},
                                {"killAll", player->killAll},           {"gamesPlayed", player->gamesPlayed}};
     }
+    // The totals a battle starts from.
+    if (const Aerocraft_WindowController* hangar = Aerocraft_WindowController::init)
+        state["hangar"] =
+            Json{{"dmg", hangar->aerocraftDmg}, {"armor", hangar->aerocraftArmor}, {"hp", hangar->aerocraftHp}};
     if (const FlyGame_Controller* battle = FlyGame_Controller::init) {
         int alive = 0;
         std::vector<Enemy*> enemies;

@@ -99,7 +99,14 @@ void LayoutGroup::Rebuild() {
         // Grow or shrink about the pivot's anchored position, so a list whose
         // pivot is at its top stays put at the top while it grows downwards.
         const glm::vec2 anchored = rect->AnchoredPosition();
-        const glm::vec2 content = PreferredSize();
+        glm::vec2 content = PreferredSize();
+        // A list that fits its content still fills the area its own minimum
+        // asks for (a scroll view's viewport), so a short list takes drops
+        // and drags over its whole visible width.
+        if (auto* element = node().GetComponent<LayoutElement>(); element && element->enabled()) {
+            if (element->minWidth >= 0.0f) content.x = std::max(content.x, element->minWidth);
+            if (element->minHeight >= 0.0f) content.y = std::max(content.y, element->minHeight);
+        }
         const glm::vec2 anchorBox = rect->Size() - rect->sizeDelta;
         if (fitWidth) rect->sizeDelta.x = content.x - anchorBox.x;
         if (fitHeight) rect->sizeDelta.y = content.y - anchorBox.y;
@@ -222,8 +229,16 @@ void LayoutSystem::RebuildAll() {
         if (group.IsActiveAndEnabled()) order.emplace_back(Depth(group.node()), &group);
     });
     // Innermost first, so a parent arranges children whose fitted sizes are
-    // already final; equal depths keep registration order.
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // already final; equal depths keep registration order. An insertion
+    // sort: stable without the buffer std::stable_sort takes every frame
+    // (a steady interface allocates nothing), and the list is short and
+    // already in order from one frame to the next.
+    for (size_t i = 1; i < order.size(); ++i) {
+        const auto entry = order[i];
+        size_t j = i;
+        for (; j > 0 && order[j - 1].first < entry.first; --j) order[j] = order[j - 1];
+        order[j] = entry;
+    }
     for (auto& [depth, group] : order) group->Rebuild();
 }
 

@@ -55,7 +55,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
-    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &store,
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &hangar, &store,
                                        &loading, &ratePrompt, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
@@ -80,6 +80,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildWindows(gui, canvas, content, built.windows, error)) return false;
     if (!BuildLeaderboard(gui, canvas, content, built.leaderboard, error)) return false;
     if (!BuildPilot(gui, canvas, content, built.pilot, error)) return false;
+    if (!BuildHangar(gui, canvas, content, built.hangar, error)) return false;
     if (!BuildStore(gui, canvas, content, built.store, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;

@@ -24,6 +24,7 @@ struct SceneLayouts {
     LoadedLayout windows;
     LoadedLayout leaderboard;
     LoadedLayout pilot;
+    LoadedLayout hangar;
     LoadedLayout store;
     LoadedLayout loading;
     LoadedLayout ratePrompt;

@@ -107,10 +107,10 @@ Sequence FlyGUI::Boot() {
     // The menu's avatar is always pilot 0's.
     if (btnPlayerImg) btnPlayerImg->sprite = getPlayerAvatarByID(myPlayers.front()->playerAvatar);
     if (myAvatarLevelIcon) myAvatarLevelIcon->sprite = getCurrentPlayerIcon();
-    // The hangar's first frame came before the game record was loaded, so
-    // its totals are reckoned again from the saved items: the next battle
-    // must fly with them even if the hangar is never opened.
-    if (Aerocraft_WindowController::init) Aerocraft_WindowController::init->ComputeTotals();
+    // The hangar's first-frame build came before the game record was loaded,
+    // so it is built again from the saved items: the next battle must fly
+    // with their totals even if the hangar is never opened.
+    if (Aerocraft_WindowController::init) Aerocraft_WindowController::init->LoadData();
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->LoadCurSkin();
     if (rewardPanel) rewardPanel->ActivateWin(true);
     if (Mission_Btn_Controller::init) Mission_Btn_Controller::init->UpdateSingle();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/prefs.h"
 #include "tests/common/child_program.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
@@ -466,6 +467,89 @@ TEST_F(RealWindowTest, AScriptedWindowClosesWhenTheScriptEndsOrItsFramesHaveRun)
         EXPECT_EQ(frames, c.framesAnswered) << run.out;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
+}
+
+// A player opens the hangar with a click and drags the heavy machine gun
+// from the inventory into the weapon slot with the mouse, as a hand moves
+// it: pressed, moved in small steps, released over the slot. The totals
+// rise by its damage, the save holds it equipped, and a screenshot of the
+// hangar is written.
+bool ControlShown(const Json& document, const char* name) {
+    return document.contains("controls") && document["controls"].contains(name) &&
+           document["controls"][name].value("visible", false);
+}
+
+TEST_F(RealWindowTest, APlayerDragsAnItemIntoItsSlotWithTheMouse) {
+    {
+        // A game that owns the machine gun (damage 5): a record of only its
+        // items, the rest are a new game's.
+        std::filesystem::create_directories(temp / "data");
+        PrefsStore store(temp / "data" / "prefs.json");
+        Json record = {{"myItems", std::vector<int>(25, 0)}};
+        record["myItems"][0] = 1;
+        store.SetString("gameData", record.dump());
+        ASSERT_TRUE(store.Commit());
+    }
+    game =
+        std::make_unique<Child>(SKYTURRET_GAME_BINARY,
+                                std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--data-dir",
+                                                         (temp / "data").string(), "--state-file", stateFile.string()},
+                                temp / "game.log");
+    auto menu = WaitFor(
+        [](const Json& d) { return d["state"].value("bootFinished", false) && ControlShown(d, "aeroplaneBtn"); });
+    ASSERT_TRUE(menu) << "the menu did not show; last state: " << last.dump() << "\n" << GameOutput();
+    const Json before = menu->at("state")["hangar"];
+    const auto found = X({"search", "--sync", "--onlyvisible", "--name", "^Skyturret$"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    const std::string window = found.OutLines().front();
+    auto [hangarX, hangarY] = Centre(*menu, "aeroplaneBtn");
+    ASSERT_EQ(
+        X({"mousemove", "--window", window, std::to_string(hangarX), std::to_string(hangarY), "click", "1"}).exitCode,
+        0);
+
+    auto open = WaitFor([](const Json& d) { return ControlShown(d, "item0") && ControlShown(d, "gunSlot"); });
+    ASSERT_TRUE(open) << "the hangar did not open; last state: " << last.dump() << "\n" << GameOutput();
+    auto [fromX, fromY] = Centre(*open, "item0");
+    auto [toX, toY] = Centre(*open, "gunSlot");
+    ASSERT_EQ(
+        X({"mousemove", "--window", window, std::to_string(fromX), std::to_string(fromY), "mousedown", "1"}).exitCode,
+        0);
+    constexpr int kSteps = 24;
+    for (int i = 1; i <= kSteps; ++i) {
+        const int x = fromX + (toX - fromX) * i / kSteps;
+        const int y = fromY + (toY - fromY) * i / kSteps;
+        ASSERT_EQ(X({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}).exitCode, 0);
+        // A frame or two between the steps, as a hand gives them.
+        const long long frame = last["state"]["frame"].get<long long>();
+        ASSERT_TRUE(WaitFor([&](const Json& d) { return d["state"]["frame"].get<long long>() > frame; }));
+    }
+    ASSERT_EQ(X({"mouseup", "1"}).exitCode, 0);
+
+    const auto equipped = WaitFor([&](const Json& d) {
+        return d["state"].contains("hangar") && d["state"]["hangar"]["dmg"].get<int>() == before["dmg"].get<int>() + 5;
+    });
+    ASSERT_TRUE(equipped) << "the drop did not raise the damage; last state: " << last.dump() << "\n" << GameOutput();
+    EXPECT_EQ(equipped->at("state")["hangar"]["armor"], before["armor"]);
+    EXPECT_EQ(equipped->at("state")["hangar"]["hp"], before["hp"]);
+    EXPECT_FALSE(ControlShown(*equipped, "item0")) << "no longer in the inventory";
+    {
+        const Json store = Json::parse(std::ifstream(temp / "data" / "prefs.json"), nullptr, false);
+        ASSERT_TRUE(store.is_object());
+        const Json saved = Json::parse(store["values"]["gameData"].value("string", "{}"), nullptr, false);
+        ASSERT_TRUE(saved.is_object());
+        EXPECT_EQ(saved["myItems"][0], 2) << "saved with the hangar open";
+    }
+
+    ASSERT_EQ(X({"windowfocus", "--sync", window}).exitCode, 0);
+    ASSERT_EQ(X({"key", "F12"}).exitCode, 0);
+    const auto shot = WaitFor([](const Json& d) { return !d["screenshots"].empty(); });
+    ASSERT_TRUE(shot) << "F12 saved nothing\n" << GameOutput();
+    const std::filesystem::path png = shot->at("screenshots")[0].get<std::string>();
+    ExpectFrame(png);
+    // SKYTURRET_HANGAR_PICTURE names where a copy goes (the README's picture).
+    if (const char* copy = std::getenv("SKYTURRET_HANGAR_PICTURE"))
+        std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(game->Stop(), 0) << GameOutput();
 }
 
 }  // namespace

@@ -219,6 +219,19 @@ TEST_F(ScreenPictures, ThePilotWindowLooksAsItsReference) {
     ExpectLooksAsReference("pilot");
 }
 
+// The hangar opened from the menu with a weapon and a skin equipped and two
+// items of every kind in the inventory.
+TEST_F(ScreenPictures, TheHangarLooksAsItsReference) {
+    Boot();
+    auto& items = gui().myData->myItems;
+    for (int id : {1, 4, 6, 9, 11, 13, 17, 22}) items[static_cast<size_t>(id)] = 1;
+    items[3] = 2;
+    items[19] = 2;
+    TapAt("Canvas/mainMenu/aeroplaneBtn");
+    game().Frames(30);
+    ExpectLooksAsReference("hangar");
+}
+
 // The box store at the end of a big box's reveal: five gifts (the seed
 // decides them), an owned item among them paid out as a duplicate, and the
 // collect control.

@@ -112,6 +112,19 @@ TEST_F(LayoutTest, AGridWrapsIntoRowsAndANestedFittedGroupIsMeasuredFirst) {
     EXPECT_FLOAT_EQ(outer.Size().x, 200);
 }
 
+TEST_F(LayoutTest, AFittedListIsNeverNarrowerThanItsOwnMinimumButGrowsPastIt) {
+    RectTransform& list = Rect(*canvas, "list", {10, 100});
+    auto& row = list.node().AddComponent<HorizontalLayoutGroup>();
+    row.fitWidth = true;
+    list.node().AddComponent<LayoutElement>().minWidth = 500;
+    Rect(list.node(), "a", {120, 40});
+    Frame();
+    EXPECT_FLOAT_EQ(list.Size().x, 500) << "a short list keeps the width of its viewport";
+    for (int i = 0; i < 5; ++i) Rect(list.node(), "more" + std::to_string(i), {120, 40});
+    Frame();
+    EXPECT_FLOAT_EQ(list.Size().x, 6 * 120) << "a long one fits its content";
+}
+
 TEST_F(LayoutTest, AToggleShowsItsMarkOnlyWhileOnAndAGroupMovesTheMark) {
     auto& group = canvas->CreateChild("group").AddComponent<ToggleGroup>();
     Toggle* toggles[2];

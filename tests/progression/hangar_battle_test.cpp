@@ -141,8 +141,7 @@ TEST_F(HangarBattleTest, TheSelectedAircraftIsTheBodyTheMenuShowsAndTheBattleFli
     ASSERT_GE(hangar().myAerocrafts.size(), 2u);
     EXPECT_TRUE(Shows("model/wingL"));
     EXPECT_FALSE(Shows("model_1/wingL"));
-    hangar().aeroplanSelected = 1;
-    hangar().ComputeTotals();
+    hangar().SwitchAeroplane(true);
     Frame();
     EXPECT_FALSE(Shows("model/fuselage"));
     EXPECT_FALSE(Shows("model/engineL1"));
