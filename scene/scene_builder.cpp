@@ -51,7 +51,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
-    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &loading,
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &shop, &loading,
                                        &ratePrompt, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
@@ -76,6 +76,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildWindows(gui, canvas, content, built.windows, error)) return false;
     if (!BuildLeaderboard(gui, canvas, content, built.leaderboard, error)) return false;
     if (!BuildPilot(gui, canvas, content, built.pilot, error)) return false;
+    if (!BuildShop(gui, canvas, content, built.shop, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     if (!BuildRatePrompt(canvas, content, built.ratePrompt, error)) return false;

@@ -24,6 +24,7 @@ struct SceneLayouts {
     LoadedLayout windows;
     LoadedLayout leaderboard;
     LoadedLayout pilot;
+    LoadedLayout shop;
     LoadedLayout loading;
     LoadedLayout ratePrompt;
     LoadedLayout saveNotice;

@@ -21,6 +21,7 @@ bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedL
 bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildLeaderboard(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildPilot(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildShop(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildRatePrompt(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
