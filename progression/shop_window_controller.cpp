@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <string>
 
 #include "platform/log.h"
 #include "platform/operations.h"
@@ -108,7 +107,7 @@ void Shop_WindowController::BuyChest(int _n) {
     int& boxes = data->myBoxes[static_cast<size_t>(_n)];
     boxes = boxes < std::numeric_limits<int>::max() ? boxes + 1 : boxes;
     gui->SaveGameData();
-    Debug::Log("Buy - " + std::to_string(_n) + " for: " + std::to_string(price));
+    Debug::Logf("Buy - {} for: {}", _n, price);
     gui->UpdateGold();
 }
 

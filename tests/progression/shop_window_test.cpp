@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/picture.h"
 #include "progression/shop_window_controller.h"
 #include "tests/common/allocation_counter.h"
@@ -158,10 +159,13 @@ TEST_F(ShopTest, BoxesCostTwoFiveAndTwentyGoldAndOneGoldBuysNoneButExchangesForA
     struct Step {
         int box;
         int goldLeft;
+        const char* line;
     };
-    for (const Step s : {Step{0, 25}, Step{1, 20}, Step{2, 0}}) {
+    LogCapture log;
+    for (const Step s : {Step{0, 25, "Buy - 0 for: 2"}, Step{1, 20, "Buy - 1 for: 5"}, Step{2, 0, "Buy - 2 for: 20"}}) {
         SCOPED_TRACE(s.box);
         TapAt(Box(s.box) + "/buyBtn");
+        EXPECT_TRUE(log.Contains(s.line));
         EXPECT_EQ(data().gold, s.goldLeft);
         EXPECT_EQ(data().myBoxes[s.box], 1);
         EXPECT_EQ(Saved()["gold"], s.goldLeft);
