@@ -226,20 +226,16 @@ void LayoutSystem::RunFrameStep(World&) { RebuildAll(); }
 void LayoutSystem::RebuildAll() {
     order.clear();
     groups.ForEach([this](LayoutGroup& group) {
-        if (group.IsActiveAndEnabled()) order.emplace_back(Depth(group.node()), &group);
+        if (group.IsActiveAndEnabled()) order.push_back({Depth(group.node()), static_cast<int>(order.size()), &group});
     });
     // Innermost first, so a parent arranges children whose fitted sizes are
-    // already final; equal depths keep registration order. An insertion
-    // sort: stable without the buffer std::stable_sort takes every frame
-    // (a steady interface allocates nothing), and the list is short and
-    // already in order from one frame to the next.
-    for (size_t i = 1; i < order.size(); ++i) {
-        const auto entry = order[i];
-        size_t j = i;
-        for (; j > 0 && order[j - 1].first < entry.first; --j) order[j] = order[j - 1];
-        order[j] = entry;
-    }
-    for (auto& [depth, group] : order) group->Rebuild();
+    // already final; equal depths keep registration order. A plain sort on
+    // (depth, registration) rather than a stable sort, which takes a buffer
+    // from the heap every frame a window with layout groups is open.
+    std::sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.registration < b.registration;
+    });
+    for (const Ordered& entry : order) entry.group->Rebuild();
 }
 
 }  // namespace sky

@@ -156,7 +156,12 @@ public:
 
 private:
     RegisteredList<LayoutGroup> groups;
-    std::vector<std::pair<int, LayoutGroup*>> order;  // reused each frame
+    struct Ordered {
+        int depth;
+        int registration;  // the group's place among the enabled ones
+        LayoutGroup* group;
+    };
+    std::vector<Ordered> order;  // reused each frame, so a frame allocates nothing
     bool attached = false;
 };
 

@@ -55,8 +55,8 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
-    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &hangar, &store,
-                                       &loading, &ratePrompt, &saveNotice, &layoutNotice})
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &hangar, &shop,
+                                       &store, &loading, &ratePrompt, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -81,6 +81,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildLeaderboard(gui, canvas, content, built.leaderboard, error)) return false;
     if (!BuildPilot(gui, canvas, content, built.pilot, error)) return false;
     if (!BuildHangar(gui, canvas, content, built.hangar, error)) return false;
+    if (!BuildShop(gui, canvas, content, built.shop, error)) return false;
     if (!BuildStore(gui, canvas, content, built.store, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;

@@ -23,6 +23,7 @@ bool BuildLeaderboard(FlyGUI& gui, Node& canvas, const GameContent& content, Loa
 bool BuildPilot(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildHangar(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildStore(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildShop(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildRatePrompt(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);

@@ -247,5 +247,15 @@ TEST_F(ScreenPictures, TheBoxRevealLooksAsItsReference) {
     ExpectLooksAsReference("boxes");
 }
 
+// The parts shop opened from the menu with the armor part already owned:
+// its offers are gone from the panel and from the list.
+TEST_F(ScreenPictures, TheShopLooksAsItsReference) {
+    Boot();
+    gui().myData->myItems[5] = kItemOwned;
+    TapAt("Canvas/mainMenu/shopBtn");
+    game().Frames(30);
+    ExpectLooksAsReference("shop");
+}
+
 }  // namespace
 }  // namespace sky::test

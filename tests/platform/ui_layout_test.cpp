@@ -9,6 +9,7 @@
 #include "platform/ui.h"
 #include "platform/ui_layout.h"
 #include "platform/world.h"
+#include "tests/common/allocation_counter.h"
 
 namespace sky {
 namespace {
@@ -238,6 +239,26 @@ TEST_F(LayoutTest, AToggleGroupKeepsAtMostOneOnAndOnlyLetsItGoWhenSwitchingOffIs
         EXPECT_EQ(notifications, c.notifications) << c.name;
         root.SetActive(false);
     }
+}
+
+// An open window's groups are arranged every frame: once the lists are
+// built that costs no allocation (a window left open allocates nothing).
+TEST_F(LayoutTest, ArrangingNestedGroupsEveryFrameAllocatesNothing) {
+    RectTransform& outer = Rect(*canvas, "outer", {800, 300});
+    auto& column = outer.node().AddComponent<VerticalLayoutGroup>();
+    column.fitWidth = true;
+    for (int r = 0; r < 3; ++r) {
+        RectTransform& inner = Rect(outer.node(), "row" + std::to_string(r), {10, 40});
+        auto& row = inner.node().AddComponent<HorizontalLayoutGroup>();
+        row.fitWidth = true;
+        for (int i = 0; i < 4; ++i) Rect(inner.node(), "cell" + std::to_string(i), {50.0f + 10.0f * r, 40});
+    }
+    Frame();
+    EXPECT_FLOAT_EQ(outer.Size().x, 4 * 70) << "the widest row, measured before the column";
+    test::AllocationCounter counter;
+    for (int i = 0; i < 30; ++i) Frame();
+    EXPECT_EQ(counter.Stop(), 0);
+    EXPECT_FLOAT_EQ(outer.Size().x, 4 * 70);
 }
 
 }  // namespace
