@@ -5,6 +5,7 @@
 #include "meta/localization.h"
 #include "platform/number_format.h"
 #include "platform/ui.h"
+#include "progression/draggable.h"
 #include "shell/fly_gui.h"
 
 namespace sky {
@@ -22,24 +23,13 @@ int StackCount(int itemId) {
 
 }  // namespace
 
-std::optional<glm::vec4> Shop_ItemController::RarityColor(int rare) {
-    switch (rare) {
-        case 0: return glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
-        case 1: return glm::vec4(0.211f, 0.8f, 0.45f, 1.0f);
-        case 2: return glm::vec4(0.223f, 0.568f, 0.737f, 1.0f);
-        case 3: return glm::vec4(1.0f, 0.659f, 0.266f, 1.0f);
-        case 4: return glm::vec4(1.0f, 0.4f, 0.266f, 1.0f);
-        default: return std::nullopt;
-    }
-}
-
 void Shop_ItemController::OnEnable() { Refresh(); }
 
 void Shop_ItemController::Refresh() {
     if (!myItem) return;
     if (myItem->myMultiple == Item_Controller::MultipleSingle::SINGLE) {
         if (windowImg) {
-            if (const auto tint = RarityColor(myItem->rare)) windowImg->color = *tint;
+            Draggable::RarityColor(myItem->rare, windowImg->color);
             if (myText) myText->color = windowImg->color;
         }
         if (countHave) countHave->node().SetActive(false);

@@ -4,16 +4,8 @@
 // at least two digits and a trailing " -" ("3,000 -", "05 -"), the item's
 // picture and its currency's icon; a stackable item also shows how many the
 // player holds (0 to 250). A single item tints its frame, and its name
-// takes the frame's colour, by rarity:
-//
-//   rare | frame
-//   -----+---------------------
-//    0   | white (1, 1, 1)
-//    1   | (0.211, 0.8, 0.45)
-//    2   | (0.223, 0.568, 0.737)
-//    3   | (1, 0.659, 0.266)
-//    4   | (1, 0.4, 0.266)
-//  other | keeps its colour
+// takes the frame's colour, by rarity (the hangar's colours, Draggable::
+// RarityColor; another rarity keeps the frame's colour).
 //
 // The card refreshes each time it becomes active, so it shows the interface
 // language and the balances of the moment it is opened. Purchases are the
@@ -47,7 +39,6 @@ public:
     std::optional<Item_Controller> myItem;  // the item shown; none: the card shows nothing
 
     // The frame colour of a rarity, none for a value outside 0 to 4.
-    static std::optional<glm::vec4> RarityColor(int rare);
 
     void Refresh();
     void LoadInfo();
