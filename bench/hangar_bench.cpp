@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "bench/bench_game.h"
+#include "bench/frame_allocations.h"
 #include "bench/quiet_main.h"
 #include "progression/aerocraft_window_controller.h"
-#include "tests/common/allocation_counter.h"
 
 namespace {
 
@@ -65,16 +65,7 @@ void BM_AllocationsPerHangarFrame(benchmark::State& state) {
     OwnEverything();
     sky::Aerocraft_WindowController::init->Activate(true);
     for (int i = 0; i < 120; ++i) session->Frame();  // the old widgets go, the list settles
-    long long frames = 0;
-    long allocations = 0;
-    for (auto _ : state) {
-        sky::test::AllocationCounter counter;
-        session->Frame();
-        allocations += counter.Stop();
-        ++frames;
-    }
-    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    state.counters["allocations"] = static_cast<double>(allocations);
+    sky::bench::CountFrameAllocations(state, *session);
     session.reset();
     std::filesystem::remove_all(data);
 }

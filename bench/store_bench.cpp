@@ -9,10 +9,10 @@
 
 #include "app/game_session.h"
 #include "bench/bench_game.h"
+#include "bench/frame_allocations.h"
 #include "bench/quiet_main.h"
 #include "progression/my_store_controller.h"
 #include "shell/fly_gui.h"
-#include "tests/common/allocation_counter.h"
 
 namespace {
 
@@ -58,16 +58,7 @@ void BM_AllocationsPerStoreFrame(benchmark::State& state) {
     session->Advance(2.0);
     store.OpenBox(2);
     session->Advance(12.0);  // the whole reveal, and the counters' tweens
-    long long frames = 0;
-    long allocations = 0;
-    for (auto _ : state) {
-        sky::test::AllocationCounter counter;
-        session->Frame();
-        allocations += counter.Stop();
-        ++frames;
-    }
-    state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
-    state.counters["allocations"] = static_cast<double>(allocations);
+    sky::bench::CountFrameAllocations(state, *session);
     session.reset();
     std::filesystem::remove_all(data);
 }
