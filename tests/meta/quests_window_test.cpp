@@ -14,6 +14,7 @@
 #include "meta/mission_btn_controller.h"
 #include "meta/mission_controller.h"
 #include "meta/quest_gui_controller.h"
+#include "tests/common/allocation_counter.h"
 #include "tests/common/game_fixture.h"
 
 namespace sky::test {
@@ -214,6 +215,22 @@ TEST_F(QuestWindowTest, ProgressCanBeAddedAndAQuestRemovedThroughTheWindowsOpera
     const std::string before = Committed("missions");
     window().RemoveMission(0);
     EXPECT_EQ(Committed("missions"), before) << "an empty slot stays as it is";
+}
+
+TEST_F(QuestWindowTest, AFrameWithTheQuestWindowOpenAllocatesNothing) {
+    Boot();
+    SetQuests({{true, Type::playGame, 3, 3, 3}, {}, {true, Type::delaDamage, 1000, 10, 4}, {}, {}});
+    Open();
+    {
+        AllocationCounter probe;
+        int* volatile probeAllocation = new int(1);
+        delete probeAllocation;
+        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
+    }
+    AllocationCounter counter;
+    game().Frames(240);
+    EXPECT_EQ(counter.Stop(), 0);
+    EXPECT_TRUE(Visible(kWindow));
 }
 
 }  // namespace
