@@ -1,6 +1,7 @@
 #include "ads/yandex_ads.h"
 
 #include "ads/yandex_mobile_ads_rewarded_ad.h"
+#include "meta/mission_controller.h"
 #include "platform/operations.h"
 #include "progression/my_store_controller.h"
 #include "shell/fly_gui.h"
@@ -25,6 +26,10 @@ void YandexAds::ShowRewardedVideo(int id) {
 }
 
 void YandexAds::FinishRewardVideo() {
+    if (curVideoId >= 0 && curVideoId <= kLastQuestVideoId) {
+        if (Mission_Controller::init) Mission_Controller::init->AddMission();
+        return;
+    }
     if (curVideoId != MyStore_Controller::kRewardedBoxVideoId) return;
     if (FlyGUI::init) FlyGUI::init->AddBox(0);
     if (MyStore_Controller::inst) MyStore_Controller::inst->UpdateBox(0);

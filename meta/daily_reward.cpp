@@ -1,6 +1,8 @@
 #include "meta/daily_reward.h"
 
+#include "meta/mission_controller.h"
 #include "platform/ui.h"
+#include "shell/fly_gui.h"
 
 namespace sky {
 
@@ -13,6 +15,14 @@ void DailyReward::ActivateWin(bool value) {
     // Until the calendar exists there is never a reward to show: the window
     // stays closed so the main menu is usable.
     if (!value) node().SetActive(false);
+}
+
+void DailyReward::AddRandomMissions(int count) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->myMissions) return;
+    if (const Mission_Controller* quests = Mission_Controller::init)
+        Mission_Controller::FillEmptySlots(*gui->myMissions, quests->questsInList, count, kQuestSlotCount);
+    gui->SaveMissions();
 }
 
 }  // namespace sky

@@ -13,6 +13,9 @@ public:
     Node* rewWin = nullptr;  // the visible reward window inside the container
 
     void ActivateWin(bool value);
+    // Fills up to `count` empty quest slots, lowest first, with random
+    // templates of the quest window, and saves the quest list.
+    void AddRandomMissions(int count);
 
 protected:
     void Start() override;

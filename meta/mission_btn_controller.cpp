@@ -1,5 +1,6 @@
 #include "meta/mission_btn_controller.h"
 
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/operations.h"
 #include "platform/ui.h"
@@ -28,6 +29,7 @@ void Mission_Btn_Controller::UpdateSingle() {
         Debug::Logf("Complite Quests {}", count);
         if (myAnim) myAnim->SetActive(true);
         if (countTxt) countTxt->SetText(std::to_string(count));
+        if (Animation* anim = myAnim ? myAnim->GetComponent<Animation>() : nullptr) anim->Play("GUI_Item_SuccesfulBuy");
     } else {
         Debug::Log("Complite Quests 0");
         if (myAnim) myAnim->SetActive(false);

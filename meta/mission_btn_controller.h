@@ -13,10 +13,11 @@ public:
     static Mission_Btn_Controller* init;
 
     Label* countTxt = nullptr;  // number of finishable quests
-    Node* myAnim = nullptr;     // the badge object
+    Node* myAnim = nullptr;     // the badge object, with its animation
 
     // Recounts the active quests whose progress reached their target; shows
-    // the badge with the count, or hides it at 0. Nothing before the quest
+    // the badge with the count and plays its "GUI_Item_SuccesfulBuy" clip,
+    // or hides it at 0. Nothing before the quest
     // list is loaded.
     void UpdateSingle();
 

@@ -123,6 +123,37 @@ bool LoadGifts(GameContent& content, std::string& error) {
                     });
 }
 
+// The quest templates. Every one must be able to end: its target is at least
+// 1 (the panel divides by it) and its type gains progress from battles, so a
+// bomber quest, which never does, would hold its slot for good.
+bool LoadQuests(GameContent& content, std::string& error) {
+    using Type = Quest::TypeQuest;
+    return LoadList(content, "quests.json", "questsInList", 1, /*exact=*/false, error,
+                    [&](ContentFile& f, const Json& entry, const std::string& path, size_t) {
+                        Quest quest;
+                        bool ok = f.Enum(entry, path, "myQType", quest.myQType,
+                                         {{"killaAeroplansPerGame", Type::killaAeroplansPerGame},
+                                          {"killAeroplansAll", Type::killAeroplansAll},
+                                          {"killElitAeroplans", Type::killElitAeroplans},
+                                          {"killBomber", Type::killBomber},
+                                          {"killAeroplansByWings", Type::killAeroplansByWings},
+                                          {"killAeroplansByEngine", Type::killAeroplansByEngine},
+                                          {"delaDmgPerGame", Type::delaDmgPerGame},
+                                          {"delaDamage", Type::delaDamage},
+                                          {"playGame", Type::playGame}}) &&
+                                  f.Int(entry, path, "count", quest.count, 1, kMaxPrice) &&
+                                  f.Int(entry, path, "progress", quest.progress, 0, kMaxPrice) &&
+                                  f.Int(entry, path, "reward", quest.reward, 0, kMaxStat);
+                        if (ok && quest.myQType == Type::killBomber)
+                            return f.Fail(path + ".myQType", "a bomber quest never gains progress and could not end");
+                        if (ok && quest.progress >= quest.count)
+                            return f.Fail(path + ".progress", "must be below count");
+                        quest.active = false;
+                        if (ok) content.quests.push_back(quest);
+                        return ok;
+                    });
+}
+
 bool LoadPictureList(ContentFile& f, const Json& root, const char* name, size_t minimum,
                      std::vector<const Picture*>& out) {
     const Json* list = nullptr;
@@ -270,9 +301,10 @@ bool CheckAircraftModels(const GameContent& content, std::string& error) {
 bool LoadGameContent(GameContent& content, std::string& error) {
     content = GameContent{};
     return LoadItems(content, error) && LoadAircraft(content, error) && LoadMaps(content, error) &&
-           LoadGifts(content, error) && LoadInterface(content, error) && LoadPalette(content, error) &&
-           LoadAnimations(content, error) && LoadBattleContent(content, content.battle, error) &&
-           CheckAircraftModels(content, error) && CheckLocalization(error);
+           LoadGifts(content, error) && LoadQuests(content, error) && LoadInterface(content, error) &&
+           LoadPalette(content, error) && LoadAnimations(content, error) &&
+           LoadBattleContent(content, content.battle, error) && CheckAircraftModels(content, error) &&
+           CheckLocalization(error);
 }
 
 }  // namespace sky

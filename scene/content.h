@@ -5,6 +5,7 @@
 //   aircraft.json   the aircraft models
 //   maps.json       the maps
 //   gifts.json      the box store's gift table, from common to rare
+//   quests.json     the quest templates an empty quest slot is refilled from
 //   interface.json  the pilot avatars and level icons, the widgets' pictures
 //   Interface/palette.json  the interface's named colours
 //   Interface/*.json        the screens' layouts, read by their builders
@@ -37,6 +38,7 @@
 #include "progression/gift.h"
 #include "scene/battle_content.h"
 #include "shell/definitions.h"
+#include "shell/records.h"
 
 namespace sky {
 
@@ -55,7 +57,8 @@ struct GameContent {
     std::vector<Item_Controller> items;  // entry i has id i
     std::vector<Aerocraft_Base> aircraft;
     std::vector<Map_Base> maps;
-    std::vector<Gift> gifts;  // from common to rare
+    std::vector<Gift> gifts;    // from common to rare
+    std::vector<Quest> quests;  // the quest templates (questsInList), each with count >= 1
     std::vector<const Picture*> playerAvatars;
     std::vector<const Picture*> playerLevelIcon;
     std::map<std::string, WidgetPicture> widgetArt;  // by role: "panel", "button", "money", ...

@@ -168,6 +168,25 @@ TEST_F(BrokenContent, StopsTheStartNamingTheFileAndTheField) {
          "gifts.json: gifts[1].icon: missing"},
         {[](BrokenContent& t) { WriteFile(t.copy / "gifts.json", "{\"gifts\": []}"); },
          "gifts.json: gifts: needs at least 1 entries"},
+        {[](BrokenContent& t) { std::filesystem::remove(t.copy / "quests.json"); }, "quests.json: file is missing"},
+        {[](BrokenContent& t) { t.Replace("quests.json", "\"count\": 3, \"progress\"", "\"count\": 0, \"progress\""); },
+         "quests.json: questsInList[0].count: must be from 1 to 100000000"},
+        {[](BrokenContent& t) {
+             t.Replace("quests.json", "\"killAeroplansAll\", \"count\": 10", "\"killBomber\", \"count\": 10");
+         },
+         "quests.json: questsInList[2].myQType: a bomber quest never gains progress and could not end"},
+        {[](BrokenContent& t) {
+             t.Replace("quests.json", "\"killElitAeroplans\", \"count\": 1", "\"killAces\", \"count\": 1");
+         },
+         "quests.json: questsInList[4].myQType: must be one of killaAeroplansPerGame, killAeroplansAll, "
+         "killElitAeroplans, killBomber, killAeroplansByWings, killAeroplansByEngine, delaDmgPerGame, delaDamage, "
+         "playGame"},
+        {[](BrokenContent& t) {
+             t.Replace("quests.json", "\"count\": 6, \"progress\": 0", "\"count\": 6, \"progress\": 6");
+         },
+         "quests.json: questsInList[1].progress: must be below count"},
+        {[](BrokenContent& t) { WriteFile(t.copy / "quests.json", "{\"questsInList\": []}"); },
+         "quests.json: questsInList: needs at least 1 entries"},
         {[](BrokenContent& t) { std::filesystem::remove(t.copy / "Localization/en/Default.txt"); },
          "Localization/en/Default.txt: file is missing"},
     };

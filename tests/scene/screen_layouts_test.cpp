@@ -105,6 +105,11 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
          "\"scrollView\": {\"content\": \"viewport/content\", \"viewport\": \"viewport\", \"horizontal\": true, "
          "\"vertical\": false}",
          "\"canvasGroup\": {}", "Interface/shop.json: shopWindow/window/mySR: no scroll view, and the code needs one"},
+        {"a quest slot lacks its closed face", "quests.json", "\"name\": \"closedFace\"", "\"name\": \"emptyFace\"",
+         "Interface/quests.json: questWindow/window/quest0/closedFace: missing, and the code needs it"},
+        {"a quest panel's progress bar is a plain picture", "quests.json",
+         "\"slider\": {\"interactable\": false, \"fill\": \"fillArea/fill\"}", "\"canvasGroup\": {}",
+         "Interface/quests.json: questWindow/window/quest0/openFace/progressBarImg: no slider, and the code needs one"},
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
