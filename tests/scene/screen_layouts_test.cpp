@@ -105,6 +105,11 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
          "\"scrollView\": {\"content\": \"viewport/content\", \"viewport\": \"viewport\", \"horizontal\": true, "
          "\"vertical\": false}",
          "\"canvasGroup\": {}", "Interface/shop.json: shopWindow/window/mySR: no scroll view, and the code needs one"},
+        {"the map window lacks its fifth tile", "maps.json", "\"name\": \"map4\"", "\"name\": \"map5\"",
+         "Interface/maps.json: mapWindow/window/tiles/map4: missing, and the code needs it"},
+        {"a map tile is a plain button", "maps.json",
+         "\"toggle\": {\"graphic\": \"mark\", \"group\": \"..\", \"isOn\": false}", "\"button\": {}",
+         "Interface/maps.json: mapWindow/window/tiles/map0: no toggle, and the code needs one"},
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
