@@ -113,13 +113,11 @@ void Map_WindowController::OnDestroy() {
 void Map_WindowController::LoadMap() {
     FlyGUI* gui = FlyGUI::init;
     if (!gui || !gui->myData) return;
+    if (maps.empty()) return;
     currentMap = gui->myData->selectedMap;
-    // A saved index beyond the maps (content changed since) shows the first.
-    if (currentMap < 0 || currentMap >= static_cast<int>(maps.size())) {
-        if (maps.empty()) return;
-        RenderSettings::SetSkybox(maps.front().mapMat);
-        return;
-    }
+    // A saved index beyond the maps (content changed since) shows the first,
+    // and the window marks the first as the one in use.
+    if (currentMap < 0 || currentMap >= static_cast<int>(maps.size())) currentMap = 0;
     RenderSettings::SetSkybox(maps[static_cast<size_t>(currentMap)].mapMat);
 }
 
@@ -173,7 +171,12 @@ void Map_WindowController::SwitchSky(int _id) {
     RenderSettings::SetSkybox(map.mapMat);
     if (FlyGame_Controller* battle = FlyGame_Controller::init)
         battle->UpdateClouds(map.cloudMat, map.cIntens, map.cSpeed);
-    if (tile) tile->SelectMapAnim();
+    if (tile) {
+        // Whoever selected it (a tap, the first opening, an operation), the
+        // tile in use is the one marked.
+        if (tile->myBtn) tile->myBtn->SetIsOnWithoutNotify(true);
+        tile->SelectMapAnim();
+    }
     gui->myData->selectedMap = _id;
     gui->SaveGameData();
     if (index < kAmbientLights.size()) RenderSettings::SetAmbientLight(kAmbientLights[index]);

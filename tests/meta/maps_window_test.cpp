@@ -184,7 +184,24 @@ TEST_F(MapsTest, AnIndexOutsideTheMapsSelectsTheFirst) {
         EXPECT_EQ(window().currentMap, 0);
         EXPECT_EQ(SavedMap(), 0);
         EXPECT_EQ(RenderSettings::Skybox(), MapAt(0).mapMat);
+        EXPECT_TRUE(TileAt(0).myBtn->IsOn()) << "the tile in use is the one marked";
+        EXPECT_FALSE(TileAt(3).myBtn->IsOn());
     }
+}
+
+// A record that names a map the content no longer has (or a damaged one):
+// the first map's sky at boot, and the first opening selects and saves it.
+TEST_F(MapsTest, ASavedMapBeyondTheContentShowsTheFirstAndTheWindowSavesIt) {
+    Boot();
+    gui().myData->selectedMap = 7;
+    gui().SaveGameData();
+    Boot();
+    EXPECT_EQ(gui().myData->selectedMap, 7);
+    EXPECT_EQ(RenderSettings::Skybox(), MapAt(0).mapMat);
+    Open();
+    EXPECT_EQ(window().currentMap, 0);
+    EXPECT_EQ(SavedMap(), 0);
+    EXPECT_TRUE(TileAt(0).myBtn->IsOn());
 }
 
 TEST_F(MapsTest, TheHighlightFadesInShakesAndFadesOutInGameTime) {
