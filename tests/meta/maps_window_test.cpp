@@ -15,6 +15,7 @@
 #include "platform/engine_settings.h"
 #include "platform/json.h"
 #include "platform/render_data.h"
+#include "tests/common/allocation_counter.h"
 #include "tests/common/game_fixture.h"
 
 namespace sky::test {
@@ -248,6 +249,28 @@ TEST_F(MapsTest, TheHighlightFadesInShakesAndFadesOutInGameTime) {
     EXPECT_FALSE(TileAt(2).aTween.IsActive());
     EXPECT_EQ(highlight.color, glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
     EXPECT_EQ(node.localScale, base);
+}
+
+// Frames with the window open allocate nothing, while a tile's highlight
+// runs as well as after it.
+TEST_F(MapsTest, FramesWithTheWindowOpenAllocateNothing) {
+    Boot();
+    SetPilotLevel(20);
+    Open();
+    Advance(1.5);
+    TapAt(Tile(2));
+    Frame();
+    {
+        AllocationCounter probe;
+        int* volatile probeAllocation = new int(1);
+        delete probeAllocation;
+        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
+    }
+    AllocationCounter counter;
+    game().Frames(240);
+    EXPECT_EQ(counter.Stop(), 0);
+    EXPECT_TRUE(Visible(kWindow));
+    EXPECT_FALSE(TileAt(2).aTween.IsActive());
 }
 
 }  // namespace
