@@ -28,6 +28,7 @@ struct SceneLayouts {
     LoadedLayout store;
     LoadedLayout shop;
     LoadedLayout quests;
+    LoadedLayout maps;
     LoadedLayout loading;
     LoadedLayout ratePrompt;
     LoadedLayout saveNotice;

@@ -1,8 +1,6 @@
-// The menu's windows: the maps and the daily reward. Present and
-// active at load, so they wake and publish themselves; each hides itself on
-// its first frame.
+// The menu's windows: the daily reward. Present and active at load, so it
+// wakes and publishes itself; it hides itself on its first frame.
 #include "meta/daily_reward.h"
-#include "meta/map_window_controller.h"
 #include "scene/screen_builders.h"
 #include "scene/screen_layout.h"
 
@@ -11,11 +9,9 @@ namespace sky {
 bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error) {
     if (!LoadScreenLayout("windows.json", canvas, content, layout, error)) return false;
     LayoutBinder bind(layout, error);
-    Node* maps = bind.At("mapWindow");
     Node* reward = bind.At("rewardPanel");
     Node* rewardWindow = bind.At("rewardPanel/rewWin");
     if (!bind.ok()) return false;
-    maps->AddComponent<Map_WindowController>().maps = content.maps;
     auto& daily = reward->AddComponent<DailyReward>();
     daily.rewWin = rewardWindow;
     gui.rewardPanel = &daily;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: the game, headless, photographs its main
 # menu, a battle the bot is playing and that battle's results, and then, on a
-# fresh data folder, the box store at the end of a big box's reveal, at
-# 1280x720, into docs/. Needs a built game (scripts/build.sh); the first argument is
+# fresh data folder, the box store at the end of a big box's reveal, and on
+# another the map window of a new pilot, at 1280x720, into docs/. Needs a built game (scripts/build.sh); the first argument is
 # its path (default build/app/skyturret).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,7 +10,8 @@ game="${1:-$root/build/app/skyturret}"
 out="$root/docs"
 data="$(mktemp -d)"
 boxes="$(mktemp -d)"
-trap 'rm -rf "$data" "$boxes"' EXIT
+maps="$(mktemp -d)"
+trap 'rm -rf "$data" "$boxes" "$maps"' EXIT
 mkdir -p "$out"
 # The same seed, data and clock make the same pictures.
 "$game" --headless --bot --seed 3 --data-dir "$data" --lang en --device-id screenshots01 \
@@ -34,5 +35,13 @@ wait 2
 tap Canvas/storeWindow/window/boxesPanel/Items2/boxBtn
 wait 11
 screenshot "$out/boxes.png"
+quit
+SCRIPT
+"$game" --headless --seed 7 --data-dir "$maps" --lang en --device-id screenshots03 \
+  --clock 2026-06-01T12:00 --script - <<SCRIPT
+until mainMenu 10
+tap Canvas/mainMenu/mapBtn
+wait 2
+screenshot "$out/maps.png"
 quit
 SCRIPT
