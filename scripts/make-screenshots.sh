@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: the game, headless, photographs its main
 # menu, a battle the bot is playing and that battle's results, and then, on a
-# fresh data folder, the box store at the end of a big box's reveal, and on
-# another the map window of a new pilot, at 1280x720, into docs/. Needs a built game (scripts/build.sh); the first argument is
+# fresh data folder, the box store at the end of a big box's reveal and the
+# quest window with a quest to collect and an empty slot, and on another the
+# map window of a new pilot, at 1280x720, into docs/. Needs a built game
+# (scripts/build.sh); the first argument is
 # its path (default build/app/skyturret).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,5 +45,18 @@ until mainMenu 10
 tap Canvas/mainMenu/mapBtn
 wait 2
 screenshot "$out/maps.png"
+quit
+SCRIPT
+"$game" --headless --seed 7 --data-dir "$boxes" --lang en --device-id screenshots02 \
+  --clock 2026-06-01T12:00 --script - <<SCRIPT
+until mainMenu 10
+call Mission_Controller.AddProgress 0
+call Mission_Controller.AddProgress 0
+call Mission_Controller.AddProgress 0
+call Mission_Controller.RemoveMission 2
+call Mission_Btn_Controller.UpdateSingle
+tap Canvas/mainMenu/questBtn
+wait 1
+screenshot "$out/quests.png"
 quit
 SCRIPT

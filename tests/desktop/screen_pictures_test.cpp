@@ -257,5 +257,20 @@ TEST_F(ScreenPictures, TheShopLooksAsItsReference) {
     ExpectLooksAsReference("shop");
 }
 
+// The quest window opened from the menu with a finishable quest, two in
+// progress and two empty slots, after every panel has flipped in.
+TEST_F(ScreenPictures, TheQuestWindowLooksAsItsReference) {
+    Boot();
+    using Type = Quest::TypeQuest;
+    gui().myMissions->myQuests = {{true, Type::killaAeroplansPerGame, 3, 3, 3},
+                                  {true, Type::delaDamage, 1000, 420, 4},
+                                  {},
+                                  {true, Type::playGame, 3, 1, 3},
+                                  {}};
+    TapAt("Canvas/mainMenu/questBtn");
+    game().Frames(60);
+    ExpectLooksAsReference("quests");
+}
+
 }  // namespace
 }  // namespace sky::test
