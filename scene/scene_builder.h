@@ -26,6 +26,7 @@ struct SceneLayouts {
     LoadedLayout pilot;
     LoadedLayout hangar;
     LoadedLayout store;
+    LoadedLayout daily;
     LoadedLayout shop;
     LoadedLayout loading;
     LoadedLayout ratePrompt;

@@ -105,6 +105,8 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
          "\"scrollView\": {\"content\": \"viewport/content\", \"viewport\": \"viewport\", \"horizontal\": true, "
          "\"vertical\": false}",
          "\"canvasGroup\": {}", "Interface/shop.json: shopWindow/window/mySR: no scroll view, and the code needs one"},
+        {"the calendar lacks its last day", "daily.json", "\"name\": \"Day28\"", "\"name\": \"Day29\"",
+         "Interface/daily.json: rewardPanel/rewWin/cells/Day28: missing, and the code needs it"},
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
