@@ -6,6 +6,7 @@
 #include "battle/enemy.h"
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
+#include "meta/daily_reward.h"
 #include "meta/localization.h"
 #include "online/game_services.h"
 #include "platform/log.h"
@@ -169,6 +170,11 @@ void GameSession::ConnectOnline() {
     BackendClient::SetInstance(backend.get());
     http = MakeHttpClient(HttpGetSettings{}, gameWorld->mainThread());
     HttpClient::SetInstance(http.get());
+    // The calendar asks the game server's clock; offline it has no address
+    // and the device clock decides.
+    if (Node* canvas = gameWorld->Find("Canvas"))
+        if (auto* gui = canvas->GetComponent<FlyGUI>(); gui && gui->rewardPanel)
+            gui->rewardPanel->urlGetTime = DailyReward::ClockUrl(gameOptions.serverUrl);
 }
 
 void GameSession::DisconnectOnline() {

@@ -29,7 +29,7 @@ const sky::GameContent& Content() {
 
 void BM_ShippedScreenLayouts(benchmark::State& state) {
     const sky::GameContent& content = Content();
-    const char* files[] = {"main_menu.json", "battle_hud.json",  "results.json",      "windows.json",
+    const char* files[] = {"main_menu.json", "battle_hud.json",  "results.json",      "daily.json",
                            "loading.json",   "save_notice.json", "layout_notice.json"};
     for (auto _ : state) {
         sky::Node canvas("Canvas");

@@ -55,8 +55,8 @@ void BuildServices(World& world, FlyGUI& gui) {
 }  // namespace
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
-    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &hangar, &shop,
-                                       &store, &quests, &maps, &loading, &ratePrompt, &saveNotice, &layoutNotice})
+    for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &leaderboard, &pilot, &hangar, &shop, &store,
+                                       &quests, &maps, &daily, &loading, &ratePrompt, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -77,7 +77,6 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildMainMenu(gui, canvas, content, built.mainMenu, error)) return false;
     if (!BuildBattleHud(gui, canvas, content, built.battleHud, error)) return false;
     if (!BuildResults(gui, canvas, content, built.results, error)) return false;
-    if (!BuildWindows(gui, canvas, content, built.windows, error)) return false;
     if (!BuildLeaderboard(gui, canvas, content, built.leaderboard, error)) return false;
     if (!BuildPilot(gui, canvas, content, built.pilot, error)) return false;
     if (!BuildHangar(gui, canvas, content, built.hangar, error)) return false;
@@ -85,6 +84,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildStore(gui, canvas, content, built.store, error)) return false;
     if (!BuildQuests(gui, canvas, content, built.quests, error)) return false;
     if (!BuildMaps(gui, canvas, content, built.maps, error)) return false;
+    if (!BuildDaily(gui, canvas, content, built.daily, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     if (!BuildRatePrompt(canvas, content, built.ratePrompt, error)) return false;

@@ -21,11 +21,11 @@ struct SceneLayouts {
     LoadedLayout mainMenu;
     LoadedLayout battleHud;
     LoadedLayout results;
-    LoadedLayout windows;
     LoadedLayout leaderboard;
     LoadedLayout pilot;
     LoadedLayout hangar;
     LoadedLayout store;
+    LoadedLayout daily;
     LoadedLayout shop;
     LoadedLayout quests;
     LoadedLayout maps;

@@ -17,7 +17,6 @@ namespace sky {
 bool BuildMainMenu(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildBattleHud(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildResults(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
-bool BuildWindows(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildLoadingPanel(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildLeaderboard(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildPilot(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
@@ -26,6 +25,7 @@ bool BuildStore(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLay
 bool BuildShop(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildQuests(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildMaps(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildDaily(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildRatePrompt(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "battle/player_fly_controller.h"
+#include "meta/daily_reward.h"
 #include "online/game_services.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
@@ -270,6 +271,17 @@ TEST_F(ScreenPictures, TheQuestWindowLooksAsItsReference) {
     TapAt("Canvas/mainMenu/questBtn");
     game().Frames(60);
     ExpectLooksAsReference("quests");
+}
+
+// The calendar on its third day: two days collected, today's cell
+// highlighted, the later days inactive, each cell with what it pays.
+TEST_F(ScreenPictures, TheDailyCalendarOnItsThirdDayLooksAsItsReference) {
+    options.clock = DateTime{2026, 12, 25, 12, 0, 0};
+    Boot();
+    gui().myData->daysPlay = 2;
+    gui().rewardPanel->ActivateWin(true);
+    game().Frames(30);
+    ExpectLooksAsReference("daily_calendar");
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
         {"a map tile is a plain button", "maps.json",
          "\"toggle\": {\"graphic\": \"mark\", \"group\": \"..\", \"isOn\": false}", "\"button\": {}",
          "Interface/maps.json: mapWindow/window/tiles/map0: no toggle, and the code needs one"},
+        {"the calendar lacks its last day", "daily.json", "\"name\": \"Day28\"", "\"name\": \"Day29\"",
+         "Interface/daily.json: rewardPanel/rewWin/cells/Day28: missing, and the code needs it"},
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
