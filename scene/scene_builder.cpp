@@ -56,7 +56,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
     for (const LoadedLayout* layout : {&mainMenu, &battleHud, &results, &windows, &leaderboard, &pilot, &hangar, &shop,
-                                       &store, &loading, &ratePrompt, &saveNotice, &layoutNotice})
+                                       &store, &settings, &loading, &ratePrompt, &saveNotice, &layoutNotice})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -83,6 +83,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildHangar(gui, canvas, content, built.hangar, error)) return false;
     if (!BuildShop(gui, canvas, content, built.shop, error)) return false;
     if (!BuildStore(gui, canvas, content, built.store, error)) return false;
+    if (!BuildSettings(gui, canvas, content, built.settings, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     if (!BuildRatePrompt(canvas, content, built.ratePrompt, error)) return false;

@@ -27,6 +27,7 @@ struct SceneLayouts {
     LoadedLayout hangar;
     LoadedLayout store;
     LoadedLayout shop;
+    LoadedLayout settings;
     LoadedLayout loading;
     LoadedLayout ratePrompt;
     LoadedLayout saveNotice;

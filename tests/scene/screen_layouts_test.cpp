@@ -105,6 +105,14 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
          "\"scrollView\": {\"content\": \"viewport/content\", \"viewport\": \"viewport\", \"horizontal\": true, "
          "\"vertical\": false}",
          "\"canvasGroup\": {}", "Interface/shop.json: shopWindow/window/mySR: no scroll view, and the code needs one"},
+        {"the settings window's volume slider is a button", "settings.json",
+         "\"slider\": {\"min\": 0, \"max\": 1, \"value\": 0.5, \"fill\": \"fillArea/fill\", \"handle\": "
+         "\"handleArea/handle\"}",
+         "\"button\": {}",
+         "Interface/settings.json: settingsWindow/window/soundSlider: no slider, and the code needs one"},
+        {"the settings window lacks its touchpad toggle", "settings.json", "\"name\": \"tToggle\"",
+         "\"name\": \"padToggle\"",
+         "Interface/settings.json: settingsWindow/window/controls/tToggle: missing, and the code needs it"},
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
