@@ -24,6 +24,7 @@ void Settings_WindowController::Awake() {
     SKY_EXPOSE(Settings_WindowController, UpdateSettings);
     SKY_EXPOSE(Settings_WindowController, SwitchLanguage);
     SKY_EXPOSE(Settings_WindowController, OpenUrl);
+    SKY_EXPOSE(Settings_WindowController, SetInvertY);
 }
 
 void Settings_WindowController::Start() {
@@ -53,6 +54,7 @@ void Settings_WindowController::Activate(bool value) {
     if (graphSlider) graphSlider->SetValueWithoutNotify(static_cast<float>(settings.graphicQuality));
     if (soundSlider) soundSlider->SetValueWithoutNotify(settings.volume);
     if (senseSlider) senseSlider->SetValueWithoutNotify(settings.sense);
+    if (invertToggle) invertToggle->SetIsOnWithoutNotify(settings.invertY);
 }
 
 // ---------------------------------------------------------------- choices
@@ -102,6 +104,14 @@ void Settings_WindowController::SwitchLanguage(int value) {
     if (graphSlider) graphSlider->SetValueWithoutNotify(graph);
     if (soundSlider) soundSlider->SetValueWithoutNotify(sound);
     if (senseSlider) senseSlider->SetValueWithoutNotify(sense);
+}
+
+void Settings_WindowController::SetInvertY(bool value) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    gui->mySettings->invertY = value;
+    if (PlayerFly_Controller::init) PlayerFly_Controller::init->invertVertical = value;
+    gui->SaveSettings();
 }
 
 void Settings_WindowController::OpenUrl(std::string url) {

@@ -9,6 +9,7 @@
 //   | quality, volume, sense    | on closing (UpdateSettings)| on closing              |
 //   | jToggle, tToggle          | next battle                | at once ("conn")        |
 //   | language controls         | at once; labels 0.1 s later| at once                 |
+//   | invertToggle              | at once                    | at once                 |
 // The quality level and the master volume are read by the renderer and the
 // sound device every frame, so an applied value shows on the next frame.
 //
@@ -34,17 +35,20 @@ public:
     static constexpr std::array<std::string_view, 6> kLanguageCodes{"ru", "en", "po", "es", "zh", "ja"};
     static constexpr const char* kConnKey = "conn";
 
-    Slider* graphSlider = nullptr;  // a whole quality level index
-    Slider* soundSlider = nullptr;  // master volume, 0 to 1
-    Slider* senseSlider = nullptr;  // aiming sensitivity
-    Toggle* jToggle = nullptr;      // joystick scheme
-    Toggle* tToggle = nullptr;      // touchpad scheme
+    Slider* graphSlider = nullptr;   // a whole quality level index
+    Slider* soundSlider = nullptr;   // master volume, 0 to 1
+    Slider* senseSlider = nullptr;   // aiming sensitivity
+    Toggle* jToggle = nullptr;       // joystick scheme
+    Toggle* tToggle = nullptr;       // touchpad scheme
+    Toggle* invertToggle = nullptr;  // invert vertical aim
 
     void Activate(bool value);
     void SelectControlls(bool joystic);
     void UpdateSettings();
     void SwitchLanguage(int value);
     void OpenUrl(std::string url);
+    // The options each toggle applies and saves at once.
+    void SetInvertY(bool value);
 
 protected:
     void Awake() override;

@@ -21,6 +21,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     Slider* senseSlider = bind.Get<Slider>(base + "senseSlider", "slider");
     Toggle* jToggle = bind.Get<Toggle>(base + "controls/jToggle", "toggle");
     Toggle* tToggle = bind.Get<Toggle>(base + "controls/tToggle", "toggle");
+    Toggle* invertToggle = bind.Get<Toggle>(base + "invertToggle", "toggle");
     bind.Get<Button>(base + "closeBtn", "button");
     for (size_t i = 0; i < Settings_WindowController::kLanguageCodes.size(); ++i)
         bind.Get<Button>(base + "lang" + std::to_string(i), "button");
@@ -32,12 +33,14 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     settings.senseSlider = senseSlider;
     settings.jToggle = jToggle;
     settings.tToggle = tToggle;
+    settings.invertToggle = invertToggle;
     jToggle->onValueChanged.AddListener([&settings](bool on) {
         if (on) settings.SelectControlls(true);
     });
     tToggle->onValueChanged.AddListener([&settings](bool on) {
         if (on) settings.SelectControlls(false);
     });
+    invertToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetInvertY(on); });
     return true;
 }
 

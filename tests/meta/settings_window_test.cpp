@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/engine_settings.h"
 #include "platform/json.h"
+#include "platform/prefs.h"
 #include "platform/touch_controls.h"
 #include "platform/ui.h"
 #include "platform/ui_input.h"
@@ -29,6 +30,7 @@ const std::string kSound = kIn + "soundSlider";
 const std::string kSense = kIn + "senseSlider";
 const std::string kJoystick = kIn + "controls/jToggle";
 const std::string kTouchpad = kIn + "controls/tToggle";
+const std::string kInvert = kIn + "invertToggle";
 
 class SettingsWindowTest : public GameFixture {
 protected:
@@ -250,6 +252,59 @@ TEST_F(SettingsWindowTest, TheLinksOpenTheirWebAddressesInTheBrowser) {
     }
     EXPECT_EQ(Device::LastOpenedUrl(), opened);
     Device::SetUrlOpener({});
+}
+
+// A record saved before the newer options existed.
+constexpr const char* kOldRecord =
+    R"({"graphicQuality":2,"volume":0.3,"music":true,"push":true,"sense":2.0,"rated":false,"playedGames":7,)"
+    R"("lang":"en"})";
+
+TEST_F(SettingsWindowTest, AnOlderRecordLoadsWithTheNewerOptionsAtTheirDefaults) {
+    {
+        PrefsStore store(dataDir / "prefs.json");
+        store.Load();
+        store.SetString("settings", kOldRecord);
+        ASSERT_TRUE(store.Commit());
+    }
+    Boot();
+    EXPECT_EQ(settings().graphicQuality, 2) << "what the record holds is kept";
+    EXPECT_EQ(settings().playedGames, 7);
+    EXPECT_FALSE(settings().invertY);
+    ASSERT_NE(PlayerFly_Controller::init, nullptr);
+    EXPECT_FALSE(PlayerFly_Controller::init->invertVertical);
+    Open();
+    EXPECT_FALSE(ToggleAt(kInvert).IsOn());
+    Close();
+    EXPECT_EQ(Saved()["invertY"], false) << "the next save writes every member";
+}
+
+TEST_F(SettingsWindowTest, InvertedAimIsAppliedAndSavedAtOnceAndRaisesTheGunWhenPulledDown) {
+    Boot();
+    Open();
+    TapAt(kInvert);
+    EXPECT_TRUE(Saved()["invertY"].get<bool>()) << "saved before the window closes";
+    ASSERT_NE(PlayerFly_Controller::init, nullptr);
+    PlayerFly_Controller& player = *PlayerFly_Controller::init;
+    EXPECT_TRUE(player.invertVertical);
+    Close();
+
+    TapAt("Canvas/mainMenu/gameBtn");
+    Frame();
+    ASSERT_NE(player.weaponTr, nullptr);
+    const float level = player.weaponTr->LocalEulerAngles().x;
+    gui().myJoistic->SetInput({0.0f, -1.0f});
+    Frame();
+    EXPECT_NEAR(player.weaponTr->LocalEulerAngles().x - level, player.sense, 1e-3f)
+        << "pulled down, an inverted aim raises the gun by sense degrees a frame";
+    gui().myJoistic->SetInput({0.0f, 0.0f});
+
+    Boot();
+    EXPECT_TRUE(PlayerFly_Controller::init->invertVertical) << "applied again at the next launch";
+    Open();
+    EXPECT_TRUE(ToggleAt(kInvert).IsOn());
+    TapAt(kInvert);
+    EXPECT_FALSE(PlayerFly_Controller::init->invertVertical);
+    EXPECT_FALSE(Saved()["invertY"].get<bool>());
 }
 
 }  // namespace
