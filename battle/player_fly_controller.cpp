@@ -121,7 +121,8 @@ void PlayerFly_Controller::Aim(float stepSec) {
     }
     if (weaponTr) {
         glm::vec3 euler = weaponTr->LocalEulerAngles();
-        euler.x = std::clamp(euler.x + k * axis(myController->Vertical()) * sense, 0.0f, 45.0f);
+        const float vertical = axis(myController->Vertical()) * (invertVertical ? -1.0f : 1.0f);
+        euler.x = std::clamp(euler.x + k * vertical * sense, 0.0f, 45.0f);
         weaponTr->SetLocalEulerAngles(euler);
     }
     if (weaponMo) {

@@ -76,7 +76,8 @@ public:
     std::vector<Node*> wints;          // spin from the first frame
     std::vector<MeshRenderer*> rends;  // wear the skin texture
     std::string oldTexture;
-    float sense = 1.2f;  // aiming sensitivity: degrees per frame at full deflection
+    float sense = 1.2f;           // aiming sensitivity: degrees per frame at full deflection
+    bool invertVertical = false;  // the control pushed up lowers the gun (the settings' invertY)
     bool scoped = false;
     bool gameStarted = false;
     bool shooting = false;

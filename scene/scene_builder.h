@@ -29,6 +29,7 @@ struct SceneLayouts {
     LoadedLayout shop;
     LoadedLayout quests;
     LoadedLayout maps;
+    LoadedLayout settings;
     LoadedLayout loading;
     LoadedLayout ratePrompt;
     LoadedLayout saveNotice;

@@ -26,6 +26,7 @@ bool BuildShop(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayo
 bool BuildQuests(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildMaps(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildDaily(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildSettings(FlyGUI& gui, Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildRatePrompt(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);

@@ -129,7 +129,10 @@ void FlyGUI::LoadGameSettings() {
     mySettings = std::move(loaded);
     QualitySettings::SetQualityLevel(mySettings->graphicQuality);
     AudioListener::SetVolume(mySettings->volume);
-    if (PlayerFly_Controller::init) PlayerFly_Controller::init->sense = mySettings->sense;
+    if (PlayerFly_Controller::init) {
+        PlayerFly_Controller::init->sense = mySettings->sense;
+        PlayerFly_Controller::init->invertVertical = mySettings->invertY;
+    }
 }
 
 void FlyGUI::CreateEmptySettings() {

@@ -107,6 +107,8 @@ struct Settings {
     bool rated = false;
     int playedGames = 0;      // >= 0
     std::string lang = "ru";  // replaced at creation by the device language's code
+    // Members older records lack; they load with these values.
+    bool invertY = false;  // the aiming control pushed up lowers the gun
 
     void Normalize();
     static constexpr auto Fields() {
@@ -117,7 +119,8 @@ struct Settings {
                           JsonField{"sense", &Settings::sense},
                           JsonField{"rated", &Settings::rated},
                           JsonField{"playedGames", &Settings::playedGames},
-                          JsonField{"lang", &Settings::lang}};
+                          JsonField{"lang", &Settings::lang},
+                          JsonField{"invertY", &Settings::invertY}};
     }
 };
 

@@ -65,9 +65,11 @@ TEST_F(RecordsTest, EachRecordListsItsFieldsInTheirOrder) {
     EXPECT_EQ(MemberNames(Committed("player_0")),
               (std::vector<std::string>{"playerName", "playerAvatar", "playerLevel", "playerExpirience",
                                         "playerFreePoints", "myStats"}));
+    // The eight members of the first records, then the newer options.
     EXPECT_EQ(
         Committed("settings"),
-        R"({"graphicQuality":1,"volume":0.5,"music":true,"push":true,"sense":1.2,"rated":false,"playedGames":0,"lang":"en"})");
+        R"({"graphicQuality":1,"volume":0.5,"music":true,"push":true,"sense":1.2,"rated":false,"playedGames":0,"lang":"en",)"
+        R"("invertY":false})");
     Json missions = Json::parse(Committed("missions"));
     EXPECT_EQ(MemberNames(missions["myQuests"][0].dump()),
               (std::vector<std::string>{"active", "myQType", "count", "progress", "reward"}));

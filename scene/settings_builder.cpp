@@ -1,0 +1,47 @@
+// The settings window: the quality, volume and sensitivity sliders, the two
+// control scheme toggles in one group, the six language controls, the links
+// and the close control. The language controls, the links (their addresses
+// are layout data) and the close control name their operation in the layout;
+// the toggles are wired here, since each stores its scheme only when it is
+// switched on.
+#include "meta/settings_window_controller.h"
+#include "scene/screen_builders.h"
+#include "scene/screen_layout.h"
+
+namespace sky {
+
+bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, LoadedLayout& layout,
+                   std::string& error) {
+    if (!LoadScreenLayout("settings.json", canvas, content, layout, error)) return false;
+    LayoutBinder bind(layout, error);
+    const std::string base = "settingsWindow/window/";
+    Node* window = bind.At("settingsWindow");
+    Slider* graphSlider = bind.Get<Slider>(base + "graphSlider", "slider");
+    Slider* soundSlider = bind.Get<Slider>(base + "soundSlider", "slider");
+    Slider* senseSlider = bind.Get<Slider>(base + "senseSlider", "slider");
+    Toggle* jToggle = bind.Get<Toggle>(base + "controls/jToggle", "toggle");
+    Toggle* tToggle = bind.Get<Toggle>(base + "controls/tToggle", "toggle");
+    Toggle* invertToggle = bind.Get<Toggle>(base + "invertToggle", "toggle");
+    bind.Get<Button>(base + "closeBtn", "button");
+    for (size_t i = 0; i < Settings_WindowController::kLanguageCodes.size(); ++i)
+        bind.Get<Button>(base + "lang" + std::to_string(i), "button");
+    if (!bind.ok()) return false;
+
+    auto& settings = window->AddComponent<Settings_WindowController>();
+    settings.graphSlider = graphSlider;
+    settings.soundSlider = soundSlider;
+    settings.senseSlider = senseSlider;
+    settings.jToggle = jToggle;
+    settings.tToggle = tToggle;
+    settings.invertToggle = invertToggle;
+    jToggle->onValueChanged.AddListener([&settings](bool on) {
+        if (on) settings.SelectControlls(true);
+    });
+    tToggle->onValueChanged.AddListener([&settings](bool on) {
+        if (on) settings.SelectControlls(false);
+    });
+    invertToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetInvertY(on); });
+    return true;
+}
+
+}  // namespace sky
