@@ -15,6 +15,7 @@
 #include "app/script_driver.h"
 #include "app/script_source.h"
 #include "meta/localization.h"
+#include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/input.h"
@@ -80,6 +81,7 @@ private:
     void Resized();
     float MeasureFrame();
     void Frame(float deltaSec, float measuredSec);
+    void FollowDisplay();
     void Redraw();
     void RunScript();
     void RunFree();
@@ -109,6 +111,7 @@ private:
     bool screenshotAsked = false;
     bool suspended = false;
     bool quit = false;
+    std::optional<bool> followedFullscreen;  // the setting the window last followed
     long long framesRun = 0;
     Uint64 ticksPerSec = 1;
     Uint64 lastTicks = 0;
@@ -186,7 +189,8 @@ int WindowGame::SetUp() {
     recorder = std::make_unique<FrameRecorder>(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount),
                                                commandLine.stateFile, PicturesDirectory(session->options().dataDir));
     controls->onScreenshot = [this] { screenshotAsked = true; };
-    controls->onFullscreen = [this] { window->ToggleFullscreen(); };
+    // The key changes the setting, which the window follows (FollowDisplay).
+    controls->onFullscreen = [] { DisplaySettings::SetFullscreen(!DisplaySettings::Fullscreen()); };
     if (commandLine.bot) KeepBotPlaying(*session);
     if (!commandLine.stateFile.empty() || recorder->NeedsCapture())
         session->SetAfterFrame([this] { recorder->AfterFrame(*session, capture.get(), out, Extra()); });
@@ -286,6 +290,7 @@ void WindowGame::Frame(float deltaSec, float measuredSec) {
         recorder->Screenshot(*capture, out);
         recorder->WriteState(*session, Extra());
     }
+    FollowDisplay();
     window->Swap();
     ++framesRun;
     if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) quit = true;
@@ -293,6 +298,16 @@ void WindowGame::Frame(float deltaSec, float measuredSec) {
 
 // The window's picture again without a game frame (a script waiting for its
 // next command).
+// The window follows the fullscreen setting when the setting changes, not
+// every frame: a system that refuses fullscreen must not be asked again at
+// every frame.
+void WindowGame::FollowDisplay() {
+    const bool wanted = DisplaySettings::Fullscreen();
+    if (followedFullscreen == wanted) return;
+    followedFullscreen = wanted;
+    if (window->IsFullscreen() != wanted) window->ToggleFullscreen();
+}
+
 void WindowGame::Redraw() {
     drawing->RunFrameStep(session->world());
     window->Swap();

@@ -25,6 +25,7 @@ void Settings_WindowController::Awake() {
     SKY_EXPOSE(Settings_WindowController, SwitchLanguage);
     SKY_EXPOSE(Settings_WindowController, OpenUrl);
     SKY_EXPOSE(Settings_WindowController, SetInvertY);
+    SKY_EXPOSE(Settings_WindowController, SetFullscreen);
 }
 
 void Settings_WindowController::Start() {
@@ -55,6 +56,7 @@ void Settings_WindowController::Activate(bool value) {
     if (soundSlider) soundSlider->SetValueWithoutNotify(settings.volume);
     if (senseSlider) senseSlider->SetValueWithoutNotify(settings.sense);
     if (invertToggle) invertToggle->SetIsOnWithoutNotify(settings.invertY);
+    if (fullscreenToggle) fullscreenToggle->SetIsOnWithoutNotify(settings.fullscreen);
 }
 
 // ---------------------------------------------------------------- choices
@@ -111,6 +113,14 @@ void Settings_WindowController::SetInvertY(bool value) {
     if (!gui || !gui->mySettings) return;
     gui->mySettings->invertY = value;
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->invertVertical = value;
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetFullscreen(bool value) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    gui->mySettings->fullscreen = value;
+    DisplaySettings::SetFullscreen(value);
     gui->SaveSettings();
 }
 

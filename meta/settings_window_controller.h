@@ -10,6 +10,7 @@
 //   | jToggle, tToggle          | next battle                | at once ("conn")        |
 //   | language controls         | at once; labels 0.1 s later| at once                 |
 //   | invertToggle              | at once                    | at once                 |
+//   | fullscreenToggle          | next frame (the window)    | at once                 |
 // The quality level and the master volume are read by the renderer and the
 // sound device every frame, so an applied value shows on the next frame.
 //
@@ -41,6 +42,7 @@ public:
     Toggle* jToggle = nullptr;       // joystick scheme
     Toggle* tToggle = nullptr;       // touchpad scheme
     Toggle* invertToggle = nullptr;  // invert vertical aim
+    Toggle* fullscreenToggle = nullptr;
 
     void Activate(bool value);
     void SelectControlls(bool joystic);
@@ -49,6 +51,7 @@ public:
     void OpenUrl(std::string url);
     // The options each toggle applies and saves at once.
     void SetInvertY(bool value);
+    void SetFullscreen(bool value);
 
 protected:
     void Awake() override;

@@ -19,6 +19,9 @@ int QualitySettings::GetQualityLevel() { return Current().qualityLevel; }
 void AudioListener::SetVolume(float volume) { Current().masterVolume = std::clamp(volume, 0.0f, 1.0f); }
 float AudioListener::GetVolume() { return Current().masterVolume; }
 
+void DisplaySettings::SetFullscreen(bool value) { Current().fullscreen = value; }
+bool DisplaySettings::Fullscreen() { return Current().fullscreen; }
+
 void RenderSettings::SetSkybox(const std::string& material) { Current().skyboxMaterial = material; }
 const std::string& RenderSettings::Skybox() { return Current().skyboxMaterial; }
 void RenderSettings::SetAmbientLight(const glm::vec4& color) { Current().ambientLight = color; }

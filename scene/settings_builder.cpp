@@ -22,6 +22,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     Toggle* jToggle = bind.Get<Toggle>(base + "controls/jToggle", "toggle");
     Toggle* tToggle = bind.Get<Toggle>(base + "controls/tToggle", "toggle");
     Toggle* invertToggle = bind.Get<Toggle>(base + "invertToggle", "toggle");
+    Toggle* fullscreenToggle = bind.Get<Toggle>(base + "fullscreenToggle", "toggle");
     bind.Get<Button>(base + "closeBtn", "button");
     for (size_t i = 0; i < Settings_WindowController::kLanguageCodes.size(); ++i)
         bind.Get<Button>(base + "lang" + std::to_string(i), "button");
@@ -34,6 +35,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     settings.jToggle = jToggle;
     settings.tToggle = tToggle;
     settings.invertToggle = invertToggle;
+    settings.fullscreenToggle = fullscreenToggle;
     jToggle->onValueChanged.AddListener([&settings](bool on) {
         if (on) settings.SelectControlls(true);
     });
@@ -41,6 +43,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
         if (on) settings.SelectControlls(false);
     });
     invertToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetInvertY(on); });
+    fullscreenToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetFullscreen(on); });
     return true;
 }
 

@@ -129,6 +129,7 @@ void FlyGUI::LoadGameSettings() {
     mySettings = std::move(loaded);
     QualitySettings::SetQualityLevel(mySettings->graphicQuality);
     AudioListener::SetVolume(mySettings->volume);
+    DisplaySettings::SetFullscreen(mySettings->fullscreen);
     if (PlayerFly_Controller::init) {
         PlayerFly_Controller::init->sense = mySettings->sense;
         PlayerFly_Controller::init->invertVertical = mySettings->invertY;

@@ -108,7 +108,8 @@ struct Settings {
     int playedGames = 0;      // >= 0
     std::string lang = "ru";  // replaced at creation by the device language's code
     // Members older records lack; they load with these values.
-    bool invertY = false;  // the aiming control pushed up lowers the gun
+    bool invertY = false;     // the aiming control pushed up lowers the gun
+    bool fullscreen = false;  // the desktop window fills the screen
 
     void Normalize();
     static constexpr auto Fields() {
@@ -120,7 +121,8 @@ struct Settings {
                           JsonField{"rated", &Settings::rated},
                           JsonField{"playedGames", &Settings::playedGames},
                           JsonField{"lang", &Settings::lang},
-                          JsonField{"invertY", &Settings::invertY}};
+                          JsonField{"invertY", &Settings::invertY},
+                          JsonField{"fullscreen", &Settings::fullscreen}};
     }
 };
 

@@ -31,6 +31,7 @@ const std::string kSense = kIn + "senseSlider";
 const std::string kJoystick = kIn + "controls/jToggle";
 const std::string kTouchpad = kIn + "controls/tToggle";
 const std::string kInvert = kIn + "invertToggle";
+const std::string kFullscreen = kIn + "fullscreenToggle";
 
 class SettingsWindowTest : public GameFixture {
 protected:
@@ -270,10 +271,13 @@ TEST_F(SettingsWindowTest, AnOlderRecordLoadsWithTheNewerOptionsAtTheirDefaults)
     EXPECT_EQ(settings().graphicQuality, 2) << "what the record holds is kept";
     EXPECT_EQ(settings().playedGames, 7);
     EXPECT_FALSE(settings().invertY);
+    EXPECT_FALSE(settings().fullscreen);
+    EXPECT_FALSE(DisplaySettings::Fullscreen());
     ASSERT_NE(PlayerFly_Controller::init, nullptr);
     EXPECT_FALSE(PlayerFly_Controller::init->invertVertical);
     Open();
     EXPECT_FALSE(ToggleAt(kInvert).IsOn());
+    EXPECT_FALSE(ToggleAt(kFullscreen).IsOn());
     Close();
     EXPECT_EQ(Saved()["invertY"], false) << "the next save writes every member";
 }
@@ -305,6 +309,24 @@ TEST_F(SettingsWindowTest, InvertedAimIsAppliedAndSavedAtOnceAndRaisesTheGunWhen
     TapAt(kInvert);
     EXPECT_FALSE(PlayerFly_Controller::init->invertVertical);
     EXPECT_FALSE(Saved()["invertY"].get<bool>());
+}
+
+TEST_F(SettingsWindowTest, FullscreenIsAskedOfTheWindowAndSavedAtOnceAndComesBackAfterARestart) {
+    Boot();
+    EXPECT_FALSE(DisplaySettings::Fullscreen()) << "a new player starts in a window";
+    Open();
+    TapAt(kFullscreen);
+    EXPECT_TRUE(DisplaySettings::Fullscreen()) << "what the desktop window follows on its next frame";
+    EXPECT_TRUE(Saved()["fullscreen"].get<bool>());
+    Close();
+
+    Boot();
+    EXPECT_TRUE(DisplaySettings::Fullscreen());
+    Open();
+    EXPECT_TRUE(ToggleAt(kFullscreen).IsOn());
+    TapAt(kFullscreen);
+    EXPECT_FALSE(DisplaySettings::Fullscreen());
+    EXPECT_FALSE(Saved()["fullscreen"].get<bool>());
 }
 
 }  // namespace
