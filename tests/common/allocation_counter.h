@@ -18,4 +18,13 @@ public:
     long Count() const;
 };
 
+// One allocation made under a counter is seen: a test that finds none in a
+// frame first shows the counter would have seen one.
+inline long CountOneProbeAllocation() {
+    AllocationCounter probe;
+    int* volatile probeAllocation = new int(1);
+    delete probeAllocation;
+    return probe.Stop();
+}
+
 }  // namespace sky::test

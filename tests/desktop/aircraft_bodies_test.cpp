@@ -13,28 +13,16 @@
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
 #include "progression/aerocraft_window_controller.h"
-#include "tests/common/battle_fixture.h"
+#include "tests/desktop/offscreen_fixture.h"
 
 namespace sky::test {
 namespace {
 
 const glm::ivec2 kFrameSize{640, 360};
 
-class MenuAircraftPicture : public BattleFixture {
+class MenuAircraftPicture : public OffscreenBattleFixture {
 protected:
-    void SetUp() override {
-        options.screenWidthPx = kFrameSize.x;
-        options.screenHeightPx = kFrameSize.y;
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        std::string error;
-        context = gl::OffscreenContext::Create(error);
-        if (!context) GTEST_SKIP() << "no offscreen rendering here: " << error;
-    }
-    void TearDown() override {
-        if (context) context->MakeCurrent();
-        renderer.reset();
-        context.reset();
-    }
+    void SetUp() override { StartOffscreen(kFrameSize); }
     std::vector<std::uint8_t> Frame3D() {
         context->MakeCurrent();
         if (!renderer) {
@@ -59,8 +47,6 @@ protected:
         }
         return count;
     }
-    std::unique_ptr<gl::OffscreenContext> context;
-    std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(MenuAircraftPicture, ShowsTheSelectedAircraftsOwnBodyAndTheSkinOnIt) {

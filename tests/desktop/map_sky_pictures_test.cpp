@@ -19,7 +19,7 @@
 #include "meta/map_window_controller.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
-#include "tests/common/battle_fixture.h"
+#include "tests/desktop/offscreen_fixture.h"
 
 namespace sky::test {
 namespace {
@@ -28,22 +28,12 @@ const glm::ivec2 kFrameSize{640, 360};
 constexpr int kSkyBandRows = 90;           // from the top of the frame
 constexpr float kLeastDifference = 0.06f;  // of the mean colour, 0 to 1 per channel (Euclidean)
 
-class MapSkyPictures : public BattleFixture {
+class MapSkyPictures : public OffscreenBattleFixture {
 protected:
     void SetUp() override {
         options.seed = 7;
         options.clock = DateTime{2026, 6, 1, 12, 0, 0};
-        options.screenWidthPx = kFrameSize.x;
-        options.screenHeightPx = kFrameSize.y;
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        std::string error;
-        context = gl::OffscreenContext::Create(error);
-        if (!context) GTEST_SKIP() << "no offscreen rendering here: " << error;
-    }
-    void TearDown() override {
-        if (context) context->MakeCurrent();
-        renderer.reset();
-        context.reset();
+        StartOffscreen(kFrameSize);
     }
 
     // A battle begun after choosing map `map` in the map window, two seconds in.
@@ -65,9 +55,6 @@ protected:
         renderer->SetLanguage("en");
         return renderer->RenderToPixels(world(), kFrameSize);
     }
-
-    std::unique_ptr<gl::OffscreenContext> context;
-    std::unique_ptr<Renderer> renderer;
 };
 
 // Mean colour (0 to 1) of the frame's top rows (RenderToPixels gives the top

@@ -37,8 +37,8 @@
 #include "online/game_services.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
-#include "tests/common/battle_fixture.h"
 #include "tests/common/scripted_backend.h"
+#include "tests/desktop/offscreen_fixture.h"
 
 namespace sky::test {
 namespace {
@@ -79,25 +79,12 @@ std::vector<std::uint8_t> DifferenceMap(const std::vector<std::uint8_t>& frame,
     return map;
 }
 
-class ScreenPictures : public BattleFixture {
+class ScreenPictures : public OffscreenBattleFixture {
 protected:
     void SetUp() override {
         options.seed = 7;
         options.clock = DateTime{2026, 6, 1, 12, 0, 0};
-        options.screenWidthPx = kFrameSize.x;
-        options.screenHeightPx = kFrameSize.y;
-        // Mesa's shader cache keeps a writer thread of its own, which the
-        // sanitizer build's leak check at exit trips over; these frames have
-        // no use for a cache in the user's home either.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        std::string error;
-        context = gl::OffscreenContext::Create(error);
-        if (!context) GTEST_SKIP() << "no offscreen rendering here: " << error;
-    }
-    void TearDown() override {
-        if (context) context->MakeCurrent();
-        renderer.reset();
-        context.reset();
+        StartOffscreen(kFrameSize);
     }
 
     // Renders the frame as the game's screenshot does and compares it with
@@ -139,9 +126,6 @@ protected:
                           << "); the frame is in " << got << ", the differing pixels in red in " << where;
         }
     }
-
-    std::unique_ptr<gl::OffscreenContext> context;
-    std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(ScreenPictures, TheMainMenuLooksAsItsReference) {

@@ -260,12 +260,7 @@ TEST_F(MapsTest, FramesWithTheWindowOpenAllocateNothing) {
     Advance(1.5);
     TapAt(Tile(2));
     Frame();
-    {
-        AllocationCounter probe;
-        int* volatile probeAllocation = new int(1);
-        delete probeAllocation;
-        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
-    }
+    ASSERT_EQ(CountOneProbeAllocation(), 1) << "the counter must see this program's allocations";
     AllocationCounter counter;
     game().Frames(240);
     EXPECT_EQ(counter.Stop(), 0);

@@ -221,12 +221,7 @@ TEST_F(QuestWindowTest, AFrameWithTheQuestWindowOpenAllocatesNothing) {
     Boot();
     SetQuests({{true, Type::playGame, 3, 3, 3}, {}, {true, Type::delaDamage, 1000, 10, 4}, {}, {}});
     Open();
-    {
-        AllocationCounter probe;
-        int* volatile probeAllocation = new int(1);
-        delete probeAllocation;
-        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
-    }
+    ASSERT_EQ(CountOneProbeAllocation(), 1) << "the counter must see this program's allocations";
     AllocationCounter counter;
     game().Frames(240);
     EXPECT_EQ(counter.Stop(), 0);

@@ -571,12 +571,7 @@ TEST(AnimationFrame, ClipsPathsAndCamerasAllocateNothingOnceWarm) {
         world.RunFrame(kStep);
     };
     for (int n = 0; n < 240; ++n) frame(n);
-    {
-        test::AllocationCounter probe;
-        int* volatile probeAllocation = new int(1);
-        delete probeAllocation;
-        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
-    }
+    ASSERT_EQ(test::CountOneProbeAllocation(), 1) << "the counter must see this program's allocations";
     test::AllocationCounter counter;
     for (int n = 240; n < 480; ++n) frame(n);
     EXPECT_EQ(counter.Stop(), 0);

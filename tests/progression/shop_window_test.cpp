@@ -265,12 +265,7 @@ TEST_F(ShopTest, AFrameWithTheShopOpenAllocatesNothing) {
     Open();
     TapAt(kIn + "nextBtn");
     Advance(1.0);
-    {
-        AllocationCounter probe;
-        int* volatile probeAllocation = new int(1);
-        delete probeAllocation;
-        ASSERT_EQ(probe.Stop(), 1) << "the counter must see this program's allocations";
-    }
+    ASSERT_EQ(CountOneProbeAllocation(), 1) << "the counter must see this program's allocations";
     AllocationCounter counter;
     game().Frames(240);
     EXPECT_EQ(counter.Stop(), 0);
