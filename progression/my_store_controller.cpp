@@ -265,15 +265,7 @@ void MyStore_Controller::CreditExperience(int amount) {
     FlyGUI& gui = *FlyGUI::init;
     PlayerData& pilot = *gui.myPlayers.front();
     pilot.playerExpirience = SaturatingAdd(pilot.playerExpirience, amount);
-    // Leaving level L costs L x 100; the points are counted on the level
-    // entered. The top level keeps what it earns.
-    while (pilot.playerLevel >= 1 && pilot.playerLevel < kMaxPlayerLevel &&
-           pilot.playerExpirience / (pilot.playerLevel * 100) > 0) {
-        pilot.playerExpirience -= pilot.playerLevel * 100;
-        pilot.playerLevel += 1;
-        pilot.playerFreePoints = SaturatingAdd(pilot.playerFreePoints, pilot.playerLevel / 10 + 1);
-        if (gui.playerDot) gui.playerDot->SetActive(true);
-    }
+    if (pilot.LevelUp() > 0 && gui.playerDot) gui.playerDot->SetActive(true);
 }
 
 Sequence MyStore_Controller::OpenAnimation(int _n) {

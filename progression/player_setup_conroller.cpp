@@ -62,16 +62,7 @@ void Player_SetupConroller::UpdateInfo() {
     if (!myPLData) return;
     PlayerData& pilot = *myPLData;
 
-    // Leaving level L costs L x 100; the rest is carried into the next level.
-    // The points are counted on the level entered. The top level keeps what
-    // it holds.
-    while (pilot.playerLevel >= 1 && pilot.playerLevel < kMaxPlayerLevel &&
-           pilot.playerExpirience / (pilot.playerLevel * 100) > 0) {
-        pilot.playerExpirience -= pilot.playerLevel * 100;
-        pilot.playerLevel += 1;
-        pilot.playerFreePoints = SaturatingAdd(pilot.playerFreePoints, pilot.playerLevel / 10 + 1);
-        if (gui && gui->playerDot) gui->playerDot->SetActive(true);
-    }
+    if (pilot.LevelUp() > 0 && gui && gui->playerDot) gui->playerDot->SetActive(true);
 
     if (pilot.playerFreePoints <= 0) {
         HideAddControls();

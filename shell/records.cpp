@@ -7,6 +7,7 @@
 
 #include "platform/engine_settings.h"
 #include "platform/log.h"
+#include "platform/saturating.h"
 
 namespace sky {
 namespace {
@@ -90,6 +91,17 @@ void Missions::Normalize() {
         Clamp(record, at + "progress", quest.progress, 0, kIntMax);
         Clamp(record, at + "reward", quest.reward, 0, kIntMax);
     }
+}
+
+int PlayerData::LevelUp() {
+    int gained = 0;
+    while (playerLevel >= 1 && playerLevel < kMaxPlayerLevel && playerExpirience / (playerLevel * 100) > 0) {
+        playerExpirience -= playerLevel * 100;
+        playerLevel += 1;
+        playerFreePoints = SaturatingAdd(playerFreePoints, playerLevel / 10 + 1);
+        ++gained;
+    }
+    return gained;
 }
 
 }  // namespace sky

@@ -88,6 +88,11 @@ struct PlayerData {
     std::vector<int> myStats = std::vector<int>(kSkillCount, 0);  // skill values 0 to kMaxSkillValue
 
     void Normalize();
+    // Spends the experience on levels: leaving level L costs L x 100, the
+    // rest is carried, and each level entered gives its points (level / 10 +
+    // 1, on the new level). The top level keeps what it holds. Returns the
+    // levels gained.
+    int LevelUp();
     static constexpr auto Fields() {
         return std::tuple{JsonField{"playerName", &PlayerData::playerName},
                           JsonField{"playerAvatar", &PlayerData::playerAvatar},
