@@ -69,6 +69,11 @@ TEST_F(MapsTest, TheMenuOpensItCentredWithEachTileLockedOrNamedByThePilotsLevel)
         EXPECT_EQ(NodeAt(Tile(i) + "/myImg").GetComponent<Image>()->sprite, MapAt(i).mapSprite);
         EXPECT_NE(MapAt(i).mapSprite, nullptr);
         EXPECT_EQ(Visible(Tile(i) + "/lockObj"), locked);
+        // The shade alone hardly shows on a dark sky: the padlock says it.
+        const Image* padlock = NodeAt(Tile(i) + "/lockObj/lockIcon").GetComponent<Image>();
+        ASSERT_NE(padlock, nullptr);
+        ASSERT_NE(padlock->sprite, nullptr);
+        EXPECT_EQ(Visible(Tile(i) + "/lockObj/lockIcon"), locked);
         EXPECT_EQ(TileAt(i).myBtn->interactable, !locked);
         EXPECT_EQ(TileAt(i).myBtn->IsOn(), i == 0) << "the saved map's toggle is on";
     }
