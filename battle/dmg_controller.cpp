@@ -1,5 +1,8 @@
 #include "battle/dmg_controller.h"
 
+#include "battle/markers_palette.h"
+#include "battle/world_canvas_controller.h"
+
 #include "platform/animation.h"
 #include "platform/number_format.h"
 #include "platform/pool.h"
@@ -10,7 +13,8 @@ namespace sky {
 
 void Dmg_Controller::ActivateDmg(float _dmg, bool _crit) {
     if (myAnim) myAnim->Play();
-    const glm::vec4 colour = _crit ? glm::vec4(1, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+    const MarkerColors& colors = WorldCanvas_Controller::Colors();
+    const glm::vec4 colour = _crit ? colors.damageCritical : colors.damage;
     if (myText) {
         myText->SetText(FormatNumber(_dmg, "0"));
         myText->color = colour;

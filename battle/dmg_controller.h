@@ -1,8 +1,9 @@
 // Dmg_Controller: a floating damage number (pooled, pool 501).
 //
 // ActivateDmg plays the number's clip and writes the amount rounded to a
-// whole number, red for a critical hit and white otherwise. The number then
-// rises and fades over lifeSec and returns itself to its pool.
+// whole number, in the markers palette's critical colour for a critical hit
+// (red in the standard palette) and its ordinary one (white) otherwise. The
+// number then rises and fades over lifeSec and returns itself to its pool.
 #pragma once
 
 #include "platform/scene.h"

@@ -1,5 +1,7 @@
 #include "battle/hp_gui.h"
 
+#include "battle/markers_palette.h"
+#include "battle/world_canvas_controller.h"
 #include "platform/pool.h"
 #include "platform/ui.h"
 #include "platform/world.h"
@@ -7,6 +9,7 @@
 namespace sky {
 
 void HpGUI::OnEnable() {
+    ApplyColors(WorldCanvas_Controller::Colors());
     if (!hpImg) return;
     hpImg->node().SetActive(false);
     hpImg->SetValue(1.0f);
@@ -21,7 +24,15 @@ void HpGUI::ChangeHP(float _amount) {
 }
 
 void HpGUI::Attack(bool _value) {
-    if (ramkaImg) ramkaImg->color = _value ? glm::vec4(1, 0, 0, 1) : glm::vec4(1, 1, 1, 1);
+    attacking = _value;
+    const MarkerColors& colors = WorldCanvas_Controller::Colors();
+    if (ramkaImg) ramkaImg->color = _value ? colors.frameFiring : colors.frameIdle;
+}
+
+void HpGUI::ApplyColors(const MarkerColors& colors) {
+    if (ramkaImg) ramkaImg->color = attacking ? colors.frameFiring : colors.frameIdle;
+    if (hpFillImg) hpFillImg->color = colors.hpFill;
+    if (hpLostImg) hpLostImg->color = colors.hpLost;
 }
 
 }  // namespace sky

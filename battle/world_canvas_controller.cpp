@@ -4,6 +4,7 @@
 
 #include "battle/enemy.h"
 #include "battle/hp_gui.h"
+#include "battle/markers_palette.h"
 #include "battle/player_fly_controller.h"
 #include "platform/camera.h"
 #include "platform/number_format.h"
@@ -33,6 +34,23 @@ void WorldCanvas_Controller::FaceCamera(Node& line) const {
     if (!camTransform) return;
     const glm::vec3 toCamera = camTransform->Position() - line.Position();
     if (glm::length(toCamera) > 1e-4f) line.SetRotation(LookRotation(toCamera));
+}
+
+const MarkerColors& WorldCanvas_Controller::Colors() {
+    return MarkerColorsOf(init ? init->markersPalette : static_cast<int>(MarkersPalette::standard));
+}
+
+void WorldCanvas_Controller::SetMarkersPalette(int palette) {
+    markersPalette = palette >= 0 && palette < kMarkersPaletteCount ? palette : 0;
+    const MarkerColors& colors = MarkerColorsOf(markersPalette);
+    // The pools keep their lines and icons under this node, taken or not.
+    for (const auto& child : node().children()) {
+        if (auto* line = child->GetComponent<HpGUI>()) {
+            line->ApplyColors(colors);
+        } else if (child->name == kRepairIconName) {
+            if (auto* image = child->GetComponent<Image>()) image->color = colors.repair;
+        }
+    }
 }
 
 HpGUI* WorldCanvas_Controller::AddHpLine(Enemy* _en) {
@@ -83,6 +101,7 @@ void WorldCanvas_Controller::OncePerSecond() {
 void WorldCanvas_Controller::AddRepairIcon(Node* /*_tank*/) {
     Node* icon = world().pools().Take(kRepairIconPool);
     if (!icon) return;
+    if (auto* image = icon->GetComponent<Image>()) image->color = Colors().repair;
     FaceCamera(*icon);
     icon->SetParent(&node(), /*worldPositionStays=*/true);
 }

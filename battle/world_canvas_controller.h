@@ -9,6 +9,10 @@
 // shooting distance, and to stop otherwise. The list only grows during a
 // battle (an enemy reused from its pool stands in it again); Reset empties
 // it.
+//
+// The canvas holds the markers palette (the settings' `markersPalette`,
+// standard until told otherwise). Changing it recolours every HP line the
+// canvas holds, on screen or idle in the pool, before the next frame draws.
 #pragma once
 
 #include <vector>
@@ -21,11 +25,13 @@ class Camera;
 class Enemy;
 class HpGUI;
 class Image;
+struct MarkerColors;
 
 class WorldCanvas_Controller : public Component {
 public:
     static WorldCanvas_Controller* init;
     static constexpr int kRepairIconPool = 504;
+    static constexpr const char* kRepairIconName = "repairIcon";
     static constexpr float kAttackAngleDeg = 5.0f;
 
     Camera* gameCam = nullptr;
@@ -33,6 +39,13 @@ public:
     Node* camTransform = nullptr;
     Node* playerTr = nullptr;  // the player's gun model
     std::vector<Enemy*> myTanksTransforms;
+    int markersPalette = 0;  // a MarkersPalette index
+
+    // The colours of the current canvas's palette; the standard ones when
+    // there is no canvas.
+    static const MarkerColors& Colors();
+    // An index outside the palettes counts as the standard one.
+    void SetMarkersPalette(int palette);
 
     HpGUI* AddHpLine(Enemy* _en);
     void Reset();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/markers_palette.h"
 #include "battle/player_fly_controller.h"
+#include "battle/world_canvas_controller.h"
 #include "meta/localization.h"
 #include "meta/localization_labels.h"
 #include "platform/device.h"
@@ -26,6 +28,7 @@ void Settings_WindowController::Awake() {
     SKY_EXPOSE(Settings_WindowController, OpenUrl);
     SKY_EXPOSE(Settings_WindowController, SetInvertY);
     SKY_EXPOSE(Settings_WindowController, SetFullscreen);
+    SKY_EXPOSE(Settings_WindowController, SetMarkersPalette);
 }
 
 void Settings_WindowController::Start() {
@@ -57,6 +60,8 @@ void Settings_WindowController::Activate(bool value) {
     if (senseSlider) senseSlider->SetValueWithoutNotify(settings.sense);
     if (invertToggle) invertToggle->SetIsOnWithoutNotify(settings.invertY);
     if (fullscreenToggle) fullscreenToggle->SetIsOnWithoutNotify(settings.fullscreen);
+    if (paletteToggle)
+        paletteToggle->SetIsOnWithoutNotify(settings.markersPalette == static_cast<int>(MarkersPalette::colorBlind));
 }
 
 // ---------------------------------------------------------------- choices
@@ -121,6 +126,15 @@ void Settings_WindowController::SetFullscreen(bool value) {
     if (!gui || !gui->mySettings) return;
     gui->mySettings->fullscreen = value;
     DisplaySettings::SetFullscreen(value);
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetMarkersPalette(bool colorBlind) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    const MarkersPalette palette = colorBlind ? MarkersPalette::colorBlind : MarkersPalette::standard;
+    gui->mySettings->markersPalette = static_cast<int>(palette);
+    if (WorldCanvas_Controller::init) WorldCanvas_Controller::init->SetMarkersPalette(static_cast<int>(palette));
     gui->SaveSettings();
 }
 

@@ -11,6 +11,7 @@
 //   | language controls         | at once; labels 0.1 s later| at once                 |
 //   | invertToggle              | at once                    | at once                 |
 //   | fullscreenToggle          | next frame (the window)    | at once                 |
+//   | paletteToggle             | at once (every HP line)    | at once                 |
 // The quality level and the master volume are read by the renderer and the
 // sound device every frame, so an applied value shows on the next frame.
 //
@@ -43,6 +44,7 @@ public:
     Toggle* tToggle = nullptr;       // touchpad scheme
     Toggle* invertToggle = nullptr;  // invert vertical aim
     Toggle* fullscreenToggle = nullptr;
+    Toggle* paletteToggle = nullptr;  // on: the markers palette for colour-blind players
 
     void Activate(bool value);
     void SelectControlls(bool joystic);
@@ -52,6 +54,7 @@ public:
     // The options each toggle applies and saves at once.
     void SetInvertY(bool value);
     void SetFullscreen(bool value);
+    void SetMarkersPalette(bool colorBlind);
 
 protected:
     void Awake() override;

@@ -12,6 +12,7 @@
 #include "battle/gun_shell.h"
 #include "battle/gyro_mover.h"
 #include "battle/hp_gui.h"
+#include "battle/markers_palette.h"
 #include "battle/player_fly_controller.h"
 #include "battle/point_controller.h"
 #include "battle/wint_back_move.h"
@@ -196,13 +197,15 @@ std::unique_ptr<Node> MakeHpLine() {
     // The lost part of the bar shows dark, inside the frame.
     Node& back = bar.CreateChild("back");
     back.AddComponent<RectTransform>().Stretch();
-    back.AddComponent<Image>().color = glm::vec4(0.08f, 0.08f, 0.1f, 0.85f);
+    hp.hpLostImg = &back.AddComponent<Image>();
     Node& fill = bar.CreateChild("fill");
     auto& fillRect = fill.AddComponent<RectTransform>();
     fillRect.anchorMin = glm::vec2(0.0f);
     fillRect.anchorMax = glm::vec2(1.0f);
     fillRect.sizeDelta = glm::vec2(0.0f);
-    fill.AddComponent<Image>().color = glm::vec4(0.9f, 0.2f, 0.15f, 1.0f);
+    hp.hpFillImg = &fill.AddComponent<Image>();
+    // Until the line is first enabled and takes the canvas's palette.
+    hp.ApplyColors(kStandardMarkers);
     hpBar.fillRect = &fillRect;
     hp.hpImg = &hpBar;
     Node& distance = line->CreateChild("distTxt");
@@ -216,11 +219,11 @@ std::unique_ptr<Node> MakeHpLine() {
 }
 
 std::unique_ptr<Node> MakeRepairIcon() {
-    auto icon = std::make_unique<Node>("repairIcon");
+    auto icon = std::make_unique<Node>(WorldCanvas_Controller::kRepairIconName);
     icon->AddComponent<RectTransform>().sizeDelta = {1.5f, 1.5f};
     auto& image = icon->AddComponent<Image>();
     image.type = Image::Type::Filled;
-    image.color = glm::vec4(0.3f, 0.9f, 0.4f, 1.0f);
+    image.color = kStandardMarkers.repair;  // the canvas recolours it when taken
     return icon;
 }
 

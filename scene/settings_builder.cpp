@@ -23,6 +23,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     Toggle* tToggle = bind.Get<Toggle>(base + "controls/tToggle", "toggle");
     Toggle* invertToggle = bind.Get<Toggle>(base + "invertToggle", "toggle");
     Toggle* fullscreenToggle = bind.Get<Toggle>(base + "fullscreenToggle", "toggle");
+    Toggle* paletteToggle = bind.Get<Toggle>(base + "paletteToggle", "toggle");
     bind.Get<Button>(base + "closeBtn", "button");
     for (size_t i = 0; i < Settings_WindowController::kLanguageCodes.size(); ++i)
         bind.Get<Button>(base + "lang" + std::to_string(i), "button");
@@ -36,6 +37,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     settings.tToggle = tToggle;
     settings.invertToggle = invertToggle;
     settings.fullscreenToggle = fullscreenToggle;
+    settings.paletteToggle = paletteToggle;
     jToggle->onValueChanged.AddListener([&settings](bool on) {
         if (on) settings.SelectControlls(true);
     });
@@ -44,6 +46,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     });
     invertToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetInvertY(on); });
     fullscreenToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetFullscreen(on); });
+    paletteToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetMarkersPalette(on); });
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "battle/player_fly_controller.h"
+#include "battle/world_canvas_controller.h"
 #include "meta/localization.h"
 #include "platform/device.h"
 #include "platform/engine_settings.h"
@@ -134,6 +135,7 @@ void FlyGUI::LoadGameSettings() {
         PlayerFly_Controller::init->sense = mySettings->sense;
         PlayerFly_Controller::init->invertVertical = mySettings->invertY;
     }
+    if (WorldCanvas_Controller::init) WorldCanvas_Controller::init->SetMarkersPalette(mySettings->markersPalette);
 }
 
 void FlyGUI::CreateEmptySettings() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "battle/markers_palette.h"
 #include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/saturating.h"
@@ -29,6 +30,15 @@ void Clamp(std::string_view record, std::string_view field, V& value, V low, V h
     Debug::Diagnostic(LogLevel::Warning, fmt::format("saved record {}: {} {} is out of range ({} to {}); loaded as {}",
                                                      record, field, value, low, high, clamped));
     value = clamped;
+}
+
+// Puts `fallback` in place of a read value outside [low, high], for a choice
+// among named options, where the nearest option would mean nothing.
+void FallBack(std::string_view record, std::string_view field, int& value, int low, int high, int fallback) {
+    if (value >= low && value <= high) return;
+    Debug::Diagnostic(LogLevel::Warning, fmt::format("saved record {}: {} {} is not one of {} to {}; loaded as {}",
+                                                     record, field, value, low, high, fallback));
+    value = fallback;
 }
 
 void ClampEach(std::string_view record, std::string_view field, std::vector<int>& values, int low, int high) {
@@ -74,6 +84,7 @@ void Settings::Normalize() {
     Clamp(record, "volume", volume, 0.0f, 1.0f);
     Clamp(record, "sense", sense, kMinSense, kMaxSense);
     Clamp(record, "playedGames", playedGames, 0, kIntMax);
+    FallBack(record, "markersPalette", markersPalette, 0, kMarkersPaletteCount - 1, Settings{}.markersPalette);
 }
 
 void Missions::Normalize() {

@@ -115,6 +115,10 @@ struct Settings {
     // Members older records lack; they load with these values.
     bool invertY = false;     // the aiming control pushed up lowers the gun
     bool fullscreen = false;  // the desktop window fills the screen
+    // The battle markers' colours, a MarkersPalette index: 0 standard, 1 for
+    // colour-blind players. A choice, not a scale: a read value outside
+    // reads as 0, not as the nearest end.
+    int markersPalette = 0;
 
     void Normalize();
     static constexpr auto Fields() {
@@ -127,7 +131,8 @@ struct Settings {
                           JsonField{"playedGames", &Settings::playedGames},
                           JsonField{"lang", &Settings::lang},
                           JsonField{"invertY", &Settings::invertY},
-                          JsonField{"fullscreen", &Settings::fullscreen}};
+                          JsonField{"fullscreen", &Settings::fullscreen},
+                          JsonField{"markersPalette", &Settings::markersPalette}};
     }
 };
 

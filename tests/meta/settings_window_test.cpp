@@ -8,6 +8,7 @@
 
 #include "app/script_driver.h"
 #include "battle/player_fly_controller.h"
+#include "battle/world_canvas_controller.h"
 #include "meta/localization.h"
 #include "meta/settings_window_controller.h"
 #include "platform/device.h"
@@ -32,6 +33,7 @@ const std::string kJoystick = kIn + "controls/jToggle";
 const std::string kTouchpad = kIn + "controls/tToggle";
 const std::string kInvert = kIn + "invertToggle";
 const std::string kFullscreen = kIn + "fullscreenToggle";
+const std::string kPalette = kIn + "paletteToggle";
 
 class SettingsWindowTest : public GameFixture {
 protected:
@@ -278,8 +280,12 @@ TEST_F(SettingsWindowTest, AnOlderRecordLoadsWithTheNewerOptionsAtTheirDefaults)
     Open();
     EXPECT_FALSE(ToggleAt(kInvert).IsOn());
     EXPECT_FALSE(ToggleAt(kFullscreen).IsOn());
+    EXPECT_FALSE(ToggleAt(kPalette).IsOn());
     Close();
     EXPECT_EQ(Saved()["invertY"], false) << "the next save writes every member";
+    EXPECT_EQ(Saved()["markersPalette"], 0);
+    ASSERT_NE(WorldCanvas_Controller::init, nullptr);
+    EXPECT_EQ(WorldCanvas_Controller::init->markersPalette, 0);
 }
 
 TEST_F(SettingsWindowTest, InvertedAimIsAppliedAndSavedAtOnceAndRaisesTheGunWhenPulledDown) {
@@ -327,6 +333,58 @@ TEST_F(SettingsWindowTest, FullscreenIsAskedOfTheWindowAndSavedAtOnceAndComesBac
     TapAt(kFullscreen);
     EXPECT_FALSE(DisplaySettings::Fullscreen());
     EXPECT_FALSE(Saved()["fullscreen"].get<bool>());
+}
+
+TEST_F(SettingsWindowTest, TheMarkersPaletteTappedThroughTheDriverIsAppliedAndSavedAtOnce) {
+    Boot();
+    Open();
+    EXPECT_FALSE(ToggleAt(kPalette).IsOn()) << "a new player has the standard palette";
+    ASSERT_NE(WorldCanvas_Controller::init, nullptr);
+    EXPECT_EQ(WorldCanvas_Controller::init->markersPalette, 0);
+    std::ostringstream out;
+    ScriptDriver driver(game(), out);
+    ASSERT_TRUE(driver.RunLine("tap " + kPalette)) << out.str();
+    EXPECT_EQ(out.str().find("error"), std::string::npos) << out.str();
+    EXPECT_EQ(WorldCanvas_Controller::init->markersPalette, 1) << "applied before the window closes";
+    EXPECT_EQ(Saved()["markersPalette"], 1) << "saved before the window closes";
+    Close();
+    EXPECT_EQ(Saved()["markersPalette"], 1);
+
+    Boot();
+    ASSERT_NE(WorldCanvas_Controller::init, nullptr);
+    EXPECT_EQ(WorldCanvas_Controller::init->markersPalette, 1) << "applied again at the next launch";
+    Open();
+    EXPECT_TRUE(ToggleAt(kPalette).IsOn());
+    TapAt(kPalette);
+    EXPECT_EQ(WorldCanvas_Controller::init->markersPalette, 0);
+    EXPECT_EQ(Saved()["markersPalette"], 0);
+}
+
+TEST_F(SettingsWindowTest, AMarkersPaletteOutsideTheTwoLoadsAsTheStandardOneAndKeepsTheRestOfTheRecord) {
+    const struct {
+        const char* stored;
+        int loaded;
+    } cases[] = {{"0", 0}, {"1", 1}, {"2", 0}, {"-1", 0}, {"2147483647", 0}};
+    for (const auto& c : cases) {
+        {
+            PrefsStore store(dataDir / "prefs.json");
+            store.Load();
+            store.SetString(
+                "settings",
+                std::string(R"({"graphicQuality":2,"volume":0.3,"lang":"en","markersPalette":)") + c.stored + "}");
+            ASSERT_TRUE(store.Commit());
+        }
+        Boot();
+        EXPECT_EQ(settings().markersPalette, c.loaded) << c.stored;
+        EXPECT_EQ(settings().graphicQuality, 2) << c.stored << ": the record is kept";
+        ASSERT_NE(WorldCanvas_Controller::init, nullptr);
+        EXPECT_EQ(WorldCanvas_Controller::init->markersPalette, c.loaded) << c.stored;
+        Open();
+        EXPECT_EQ(ToggleAt(kPalette).IsOn(), c.loaded == 1) << c.stored;
+        Close();
+        EXPECT_EQ(Saved()["markersPalette"], c.loaded) << c.stored << ": saved as loaded";
+        Quit();
+    }
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ TEST_F(RecordRangesTest, OutOfRangeNumbersAreClampedOnLoadAndLogged) {
         {"settings", R"({"sense": 0})", "/sense", 0.01, "sense 0"},
         {"settings", R"({"sense": 1e30})", "/sense", 100.0, "sense 1e+30"},
         {"settings", R"({"playedGames": -9})", "/playedGames", 0, "playedGames -9"},
+        // A choice, not a scale: outside the two palettes is the standard one, not the nearest.
+        {"settings", R"({"markersPalette": 2})", "/markersPalette", 0, "Settings: markersPalette 2"},
+        {"settings", R"({"markersPalette": -1})", "/markersPalette", 0, "markersPalette -1"},
         {"missions", R"({"myQuests": [{"active": true, "myQType": 42, "count": 3}]})", "/myQuests/0/myQType", 8,
          "Missions: myQuests[0].myQType 42"},
         {"missions", R"({"myQuests": [{}, {"myQType": -1}]})", "/myQuests/1/myQType", 0, "myQuests[1].myQType -1"},
