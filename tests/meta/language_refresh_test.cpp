@@ -13,6 +13,7 @@
 #include "meta/daily_reward.h"
 #include "meta/mission_btn_controller.h"
 #include "progression/aerocraft_window_controller.h"
+#include "progression/my_store_controller.h"
 #include "shell/records.h"
 #include "tests/common/game_fixture.h"
 
@@ -155,6 +156,40 @@ TEST_F(LanguageRefreshTest, TextsFollowEvenWhenTheSettingsWindowClosesWithinTheT
     EXPECT_EQ(TextAt(kQuests + "quest2/openFace/myBtn/btnTxt"), "Coletar");
     EXPECT_EQ(TextAt(kCells + "Day28/dayTxt"), "Dia-28");
     EXPECT_EQ(TextAt(kShop + "partsWin/part0/buyTxt"), "3.000 -");
+}
+
+TEST_F(LanguageRefreshTest,
+       ADuplicateRevealedInTheBoxStoreFollowsTheSwitchAndOneNotRevealedYetIsWrittenInTheNewLanguage) {
+    Boot();
+    auto* store = MyStore_Controller::inst;
+    ASSERT_NE(store, nullptr);
+    // Item 0 twice: the first gift gives it, the second finds it owned.
+    Gift item;
+    for (const Gift& gift : store->giftsBase)
+        if (gift.myItem.myMultiple == Item_Controller::MultipleSingle::SINGLE && gift.myItem.id == 0) item = gift;
+    store->giftsBase = {item};
+    gui().myData->myItems[0] = kItemNotOwned;
+    gui().myData->myBoxes = {2, 0, 0};
+    const std::string count = kStore + "window/giftsPanel/Gifts1/count";
+    TapAt("Canvas/mainMenu/warehouseBtn");
+    Advance(1.8);
+    TapAt(kStore + "window/boxesPanel/Items0/boxBtn");
+    Advance(3.0);
+    ASSERT_EQ(TextAt(count), "Duplicate:\n1000");
+
+    TapAt("Canvas/mainMenu/settingsBtn");
+    Frame();
+    Tap(kSettings + "lang3");
+    Advance(0.11);
+    EXPECT_EQ(TextAt(count), "Repetido:\n1000") << "the store is still open under the settings window";
+    TapAt(kSettings + "closeBtn");
+
+    // The next opening's duplicate is reached after the switch.
+    gui().myData->myItems[0] = kItemNotOwned;
+    TapAt(kStore + "window/giftsPanel/tapToHide");
+    TapAt(kStore + "window/boxesPanel/Items0/boxBtn");
+    Advance(3.0);
+    EXPECT_EQ(TextAt(count), "Repetido:\n1000");
 }
 
 }  // namespace
