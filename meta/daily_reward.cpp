@@ -108,7 +108,9 @@ DayPayout PayoutOfDay(int index) {
 // ---------------------------------------------------------------- RewardItem
 
 void RewardItem::Load(int d, const Picture* sprite, int num, DailyReward* dR) {
-    if (dayTxt) dayTxt->SetText(Localization::getLocalizedString("day") + "-" + std::to_string(d));
+    filled = true;
+    shownDay = d;
+    RefreshTexts();
     if (icon) icon->sprite = sprite;
     if (countTxt) countTxt->SetText(std::to_string(num));
     if (!myBtn) return;
@@ -116,6 +118,10 @@ void RewardItem::Load(int d, const Picture* sprite, int num, DailyReward* dR) {
         Debug::Logf("Collect: {} NUM: {}", d, num);
         if (dR) dR->GetRewardAnimation(d - 1);
     });
+}
+
+void RewardItem::RefreshTexts() {
+    if (filled && dayTxt) dayTxt->SetText(Localization::getLocalizedString("day") + "-" + std::to_string(shownDay));
 }
 
 void RewardItem::ActivateItem() {

@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "platform/sequence.h"
 #include "shell/records.h"
@@ -85,7 +86,7 @@ bool IsNewRewardDay(RewardDate now, int lastYear, int lastDay);
 // a cell outside it pays nothing.
 DayPayout PayoutOfDay(int index);
 
-class RewardItem : public Component {
+class RewardItem : public Component, public LocalizedTexts {
 public:
     Button* myBtn = nullptr;  // the cell's button
     Image* icon = nullptr;
@@ -101,6 +102,12 @@ public:
     void ActivateItem();    // today's cell
     void DeactivateItem();  // a later day
     void Getted();          // a collected day
+    // "day-d" in the current language, once the cell has been filled.
+    void RefreshTexts() override;
+
+private:
+    bool filled = false;  // Load has run
+    int shownDay = 0;     // the d of the last Load
 };
 
 class DailyReward : public Component {

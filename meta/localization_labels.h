@@ -8,6 +8,14 @@
 // One on a hidden object refreshes only on its own first frame.
 //
 // Translate_Text (plain labels): sets its text each time it becomes active.
+//
+// LocalizedTexts: a component that writes texts of its own from keys (a
+// quest's description, a calendar day, a price in the language's digit
+// grouping) implements it, and the same RefreshActive rewrites them at the
+// moment the active labels change, whether its window is shown or hidden:
+// a hidden window that was filled once reads in the new language when it is
+// shown again. RefreshTexts rewrites only the texts the component has written
+// and leaves everything else as it is (no sound, tween, save or listener).
 #pragma once
 
 #include <string>
@@ -18,6 +26,20 @@ namespace sky {
 
 class Label;
 
+class LocalizedTexts {
+public:
+    // Writes again, in the current language, every text this component has
+    // written from a key or a number format; one it has not written yet
+    // stays untouched.
+    virtual void RefreshTexts() = 0;
+
+protected:
+    LocalizedTexts() = default;
+    ~LocalizedTexts() = default;
+    LocalizedTexts(const LocalizedTexts&) = default;
+    LocalizedTexts& operator=(const LocalizedTexts&) = default;
+};
+
 class Localization_Tmp : public Component {
 public:
     Label* t = nullptr;
@@ -25,9 +47,10 @@ public:
 
     void UpdateFontsDelay();
 
-    // Refreshes every active Localization_Tmp of the world: at once, or with
-    // the usual 0.1 s delay.
-    static void RefreshActive(World* world, bool immediately);
+    // Refreshes every active Localization_Tmp of the world and every
+    // LocalizedTexts component, shown or hidden: at once, or with the usual
+    // 0.1 s delay. Returns how many of the two were refreshed or scheduled.
+    static int RefreshActive(World* world, bool immediately);
 
 protected:
     void Start() override;

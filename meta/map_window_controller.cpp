@@ -140,15 +140,28 @@ void Map_WindowController::Activate(bool value) {
         const bool locked = level < map.levelRequired;
         if (tile->lockObj) tile->lockObj->SetActive(locked);
         if (tile->myBtn) tile->myBtn->interactable = !locked;
-        if (!tile->myText) continue;
-        if (locked)
-            tile->myText->SetText(Localization::getLocalizedString("required") + "\n" +
-                                  Localization::getLocalizedString("level") + ": " + std::to_string(map.levelRequired));
-        else tile->myText->SetText(Localization::getLocalizedString(map.mapInfo));
     }
+    shownLevel = level;
+    WriteTileTexts();
     if (!skyActivated) {
         SwitchSky(gui->myData->selectedMap);
         skyActivated = true;
+    }
+}
+
+void Map_WindowController::RefreshTexts() {
+    if (shownLevel >= 0) WriteTileTexts();
+}
+
+void Map_WindowController::WriteTileTexts() {
+    for (size_t i = 0; i < mapsCons.size() && i < maps.size(); ++i) {
+        Map_Gui* tile = mapsCons[i];
+        if (!tile || !tile->myText) continue;
+        const Map_Base& map = maps[i];
+        if (shownLevel < map.levelRequired)
+            tile->myText->SetText(Localization::getLocalizedString("required") + "\n" +
+                                  Localization::getLocalizedString("level") + ": " + std::to_string(map.levelRequired));
+        else tile->myText->SetText(Localization::getLocalizedString(map.mapInfo));
     }
 }
 

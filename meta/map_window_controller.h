@@ -27,6 +27,7 @@
 
 #include <glm/glm.hpp>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "shell/definitions.h"
@@ -57,7 +58,7 @@ public:
     void SelectMapAnim();
 };
 
-class Map_WindowController : public Component {
+class Map_WindowController : public Component, public LocalizedTexts {
 public:
     static Map_WindowController* init;
 
@@ -75,11 +76,18 @@ public:
     void LoadMap();
     void Activate(bool value);
     void SwitchSky(int _id);
+    // Each tile's name or "required" line, for the pilot level the window
+    // was last opened with, in the current language.
+    void RefreshTexts() override;
 
 protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+
+private:
+    void WriteTileTexts();
+    int shownLevel = -1;  // the pilot level of the last opening; -1 before it
 };
 
 }  // namespace sky

@@ -21,12 +21,16 @@ Tween TurnTo(Node& face, const glm::quat& end, float seconds) {
         .SetLink(face);
 }
 
+std::string DescriptionOf(const Quest& quest) {
+    return Localization::getLocalizedString("quest_" + std::to_string(static_cast<int>(quest.myQType)));
+}
+
 }  // namespace
 
 void QuestGUI_Controller::LoadData(const Quest& _q) {
     myQuest = _q;
-    if (description)
-        description->SetText(Localization::getLocalizedString("quest_" + std::to_string(static_cast<int>(_q.myQType))));
+    questShown = true;
+    if (description) description->SetText(DescriptionOf(_q));
     if (rewartCount) rewartCount->SetText(std::to_string(_q.reward));
     // Not clamped: a count of 0 is refused when the templates load.
     const float ratio = static_cast<float>(_q.progress) / static_cast<float>(_q.count);
@@ -37,13 +41,15 @@ void QuestGUI_Controller::LoadData(const Quest& _q) {
 }
 
 void QuestGUI_Controller::Complite() {
-    if (btnTxt) btnTxt->SetText(Localization::getLocalizedString("finish"));
+    btnKey = "finish";
+    if (btnTxt) btnTxt->SetText(Localization::getLocalizedString(btnKey));
     if (myBtn) myBtn->interactable = true;
     TintButton(kCompleteTint);
 }
 
 void QuestGUI_Controller::InProgress() {
-    if (btnTxt) btnTxt->SetText(Localization::getLocalizedString("inprogress"));
+    btnKey = "inprogress";
+    if (btnTxt) btnTxt->SetText(Localization::getLocalizedString(btnKey));
     if (myBtn) myBtn->interactable = false;
     TintButton(kProgressTint);
 }
@@ -54,7 +60,14 @@ void QuestGUI_Controller::TintButton(const glm::vec4& tint) {
 }
 
 void QuestGUI_Controller::EmptyQUest() {
+    emptyShown = true;
     if (closedQuestTxt) closedQuestTxt->SetText(Localization::getLocalizedString("watchandopen"));
+}
+
+void QuestGUI_Controller::RefreshTexts() {
+    if (questShown && description) description->SetText(DescriptionOf(myQuest));
+    if (btnKey && btnTxt) btnTxt->SetText(Localization::getLocalizedString(btnKey));
+    if (emptyShown && closedQuestTxt) closedQuestTxt->SetText(Localization::getLocalizedString("watchandopen"));
 }
 
 void QuestGUI_Controller::Hide() {

@@ -18,6 +18,7 @@
 
 #include <array>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "platform/tween.h"
 #include "shell/records.h"
@@ -29,7 +30,7 @@ class Image;
 class Label;
 class Slider;
 
-class QuestGUI_Controller : public Component {
+class QuestGUI_Controller : public Component, public LocalizedTexts {
 public:
     static constexpr float kFlipSec = 0.1f;  // each half of the flip
 
@@ -54,10 +55,16 @@ public:
     void Hide();
     // Flips to the open face (true) or to the closed face (false).
     void OpenQuest(bool open);
+    // The description, the button and the empty face's offer, as last
+    // written, in the current language.
+    void RefreshTexts() override;
 
 private:
     void TintButton(const glm::vec4& tint);
     Tween flip;
+    bool questShown = false;       // LoadData has written the open face
+    const char* btnKey = nullptr;  // the key btnTxt shows; null before the first
+    bool emptyShown = false;       // EmptyQUest has written the closed face
 };
 
 }  // namespace sky

@@ -154,6 +154,7 @@ void Aerocraft_WindowController::UpdateInfo() {
     if (aeroplanSelected < 0 || aeroplanSelected >= static_cast<int>(myAerocrafts.size())) return;
     const Aerocraft_Base& aircraft = myAerocrafts[static_cast<size_t>(aeroplanSelected)];
     if (aerocraftNameTxt) aerocraftNameTxt->SetText(Localization::getLocalizedString(aircraft.aeroName));
+    nameShown = true;
     if (aerocraftImg) aerocraftImg->sprite = aircraft.aeropSprite;
     aerocraftDmg = aircraft.aeroDmgBase;
     aerocraftArmor = aircraft.aeroArmorBase;
@@ -184,10 +185,25 @@ void Aerocraft_WindowController::ShowTotals() {
     if (powerSlider) powerSlider->SetValue(static_cast<float>(aerocraftDmg) / kFullDamage);
     if (defenceSlider) defenceSlider->SetValue(static_cast<float>(aerocraftArmor) / kFullArmor);
     if (accuritySlider) accuritySlider->SetValue(static_cast<float>(aerocraftHp) / kFullHp);
+    WriteTotalTexts();
+}
+
+void Aerocraft_WindowController::WriteTotalTexts() {
+    totalsShown = true;
     if (powerTmp) powerTmp->SetText(Localization::getLocalizedString("dmg") + ": " + std::to_string(aerocraftDmg));
     if (defenceTmp)
         defenceTmp->SetText(Localization::getLocalizedString("armor") + ": " + std::to_string(aerocraftArmor));
     if (accurityTmp) accurityTmp->SetText(Localization::getLocalizedString("hp") + ": " + std::to_string(aerocraftHp));
+}
+
+void Aerocraft_WindowController::RefreshTexts() {
+    if (nameShown && aerocraftNameTxt && aeroplanSelected >= 0 &&
+        aeroplanSelected < static_cast<int>(myAerocrafts.size()))
+        aerocraftNameTxt->SetText(
+            Localization::getLocalizedString(myAerocrafts[static_cast<size_t>(aeroplanSelected)].aeroName));
+    if (totalsShown) WriteTotalTexts();
+    if (itemInfoTmp && infoItemId >= 0 && infoItemId < static_cast<int>(myItems.size()))
+        itemInfoTmp->SetText(ItemInfoLine(myItems[static_cast<size_t>(infoItemId)]));
 }
 
 // ---------------------------------------------------------------- filtering
@@ -207,9 +223,11 @@ void Aerocraft_WindowController::SortItems(int id) {
 
 void Aerocraft_WindowController::ShowItemInfo(const Item_Controller& item) {
     if (itemInfoTmp) itemInfoTmp->SetText(ItemInfoLine(item));
+    infoItemId = item.id;
 }
 
 void Aerocraft_WindowController::HideItemInfo() {
+    infoItemId = -1;
     if (itemInfoTmp && !itemInfoTmp->Text().empty()) itemInfoTmp->SetText(std::string());
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "shell/definitions.h"
 
@@ -41,7 +42,7 @@ class Slider;
 class Toggle;
 struct Picture;
 
-class Aerocraft_WindowController : public Component {
+class Aerocraft_WindowController : public Component, public LocalizedTexts {
 public:
     static Aerocraft_WindowController* init;
 
@@ -95,6 +96,9 @@ public:
     void ShowItemInfo(const Item_Controller& item);
     void HideItemInfo();
     static std::string ItemInfoLine(const Item_Controller& item);
+    // The aircraft's name, the three totals and the detail line, as last
+    // written, in the current language.
+    void RefreshTexts() override;
 
 protected:
     void Awake() override;
@@ -107,6 +111,10 @@ private:
     void ClearWidgets();
     Draggable* MakeWidget(int _n, Node& parent);
     void ShowTotals();
+    void WriteTotalTexts();
+    bool nameShown = false;    // UpdateInfo has written the name
+    bool totalsShown = false;  // ShowTotals has written the totals
+    int infoItemId = -1;       // the item of the detail line; -1 while it is empty
 };
 
 }  // namespace sky

@@ -94,9 +94,9 @@ Sequence EndGameMenu::AnimatePanel(float _exp, float _kC, float _accu) {
 
     if (playerAvatar) playerAvatar->sprite = gui->getPlayerAvatarByID(pilot.playerAvatar);
     if (playerAvaBorder) playerAvaBorder->sprite = gui->getCurrentPlayerIcon();
-    if (playerName)
-        playerName->SetText(pilot.playerName + " " + Localization::getLocalizedString("level") + " - " +
-                            std::to_string(pilot.playerLevel));
+    shownName = pilot.playerName;
+    shownLevel = pilot.playerLevel;
+    WritePilotLine();
     if (playerExpName)
         playerExpName->SetText(std::to_string(pilot.playerExpirience) + " / " +
                                std::to_string(LevelCost(pilot.playerLevel)));
@@ -132,6 +132,14 @@ Sequence EndGameMenu::LineMove(int count, float ostatok, float expStart, int exp
     }
     barTo(ostatok, ostatok);
 }
+
+void EndGameMenu::WritePilotLine() {
+    if (playerName && shownLevel >= 0)
+        playerName->SetText(shownName + " " + Localization::getLocalizedString("level") + " - " +
+                            std::to_string(shownLevel));
+}
+
+void EndGameMenu::RefreshTexts() { WritePilotLine(); }
 
 void EndGameMenu::UpdateUI() {
     FlyGUI* gui = FlyGUI::init;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 
 namespace sky {
@@ -39,7 +40,7 @@ public:
     void PushInfo(const std::string& _count);
 };
 
-class EndGameMenu : public Component {
+class EndGameMenu : public Component, public LocalizedTexts {
 public:
     std::vector<ItemGUI*> myEnemyes;  // [0] kills, [1] accuracy, [2] experience
     std::vector<ItemGUI*> myRewards;  // [0] money, [1] gold, [2] small, [3] medium, [4] big boxes
@@ -68,6 +69,9 @@ public:
     // early); nothing otherwise. The main controller calls it before it
     // hides the window.
     void PayDueRewards();
+    // The pilot's line ("name level - N") of the battle shown, in the
+    // current language.
+    void RefreshTexts() override;
 
 protected:
     void Start() override;
@@ -81,8 +85,11 @@ private:
     // `_exp` earns none). Runs at most once per battle.
     std::vector<int> PayRewards(float _exp);
     void UpdateUI();
+    void WritePilotLine();
 
     Payout payout;
+    std::string shownName;  // the pilot line's name and level; shownLevel -1 before the first
+    int shownLevel = -1;
     // The experience whose rewards are still to be paid: set when the panel
     // has paid the experience, cleared when the rewards are paid.
     std::optional<float> rewardsDueFor;

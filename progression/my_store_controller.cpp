@@ -112,6 +112,14 @@ void MyStore_Controller::Activate(bool value) {
     StartSequence(CardSequence());
 }
 
+namespace {
+
+std::string DuplicateText(const MyStore_Controller::Credited& gift) {
+    return Localization::getLocalizedString("duplicate") + ":\n" + std::to_string(gift.amount);
+}
+
+}  // namespace
+
 Sequence MyStore_Controller::CardSequence() {
     for (int id = 0; id < static_cast<int>(Items.size()); ++id) UpdateBox(id);
     for (GUIItem* card : Items) {
@@ -132,17 +140,19 @@ void MyStore_Controller::UpdateBox(int id) {
         return;
     GUIItem& card = *Items[static_cast<size_t>(id)];
     const int count = gui->myData->myBoxes[static_cast<size_t>(id)];
-    if (count > 0) {
-        if (card.boxCount) card.boxCount->SetText(std::to_string(count));
-        if (card.boxTxt) card.boxTxt->SetText(Localization::getLocalizedString("open"));
-    } else {
-        if (card.boxCount) card.boxCount->SetText("0");
-        if (card.boxTxt)
-            card.boxTxt->SetText(id == 0 ? Localization::getLocalizedString("watchADS") + "<sprite=2>"
-                                         : Localization::getLocalizedString("buyBox") + " " +
-                                               std::to_string(BoxPrice(id)) + "<sprite=0>");
-    }
+    if (card.boxCount) card.boxCount->SetText(count > 0 ? std::to_string(count) : std::string("0"));
+    WriteBoxText(card, id, count);
     SetButton(card, id);
+}
+
+void MyStore_Controller::WriteBoxText(GUIItem& card, int id, int count) {
+    card.shownCount = count;
+    if (!card.boxTxt) return;
+    if (count > 0) card.boxTxt->SetText(Localization::getLocalizedString("open"));
+    else
+        card.boxTxt->SetText(id == 0 ? Localization::getLocalizedString("watchADS") + "<sprite=2>"
+                                     : Localization::getLocalizedString("buyBox") + " " + std::to_string(BoxPrice(id)) +
+                                           "<sprite=0>");
 }
 
 void MyStore_Controller::SetButton(GUIItem& card, int id) {
@@ -308,7 +318,7 @@ Sequence MyStore_Controller::OpenAnimation(int _n) {
                 Play(anim, "Show");
                 if (card && card->img) card->img->sprite = gift.paidInGold ? goldIcon : moneyIcon;
                 if (count) {
-                    count->SetText(Localization::getLocalizedString("duplicate") + ":\n" + std::to_string(gift.amount));
+                    count->SetText(DuplicateText(gift));
                     count->node().SetActive(true);
                 }
                 break;
@@ -374,13 +384,35 @@ std::string MyStore_Controller::OddsText(int _n) const {
 
 void MyStore_Controller::ShowOdds(int _n) {
     if (GiftsInBox(_n) == 0) return;
-    if (oddsTitle)
-        oddsTitle->SetText(Localization::getLocalizedString("box_" + std::to_string(_n)) + ": " +
-                           Localization::getLocalizedString("odds_title"));
-    if (oddsTxt) oddsTxt->SetText(OddsText(_n));
+    shownOdds = _n;
+    WriteOddsTexts();
     SetShown(oddsPanel, true);
 }
 
+void MyStore_Controller::WriteOddsTexts() {
+    if (oddsTitle)
+        oddsTitle->SetText(Localization::getLocalizedString("box_" + std::to_string(shownOdds)) + ": " +
+                           Localization::getLocalizedString("odds_title"));
+    if (oddsTxt) oddsTxt->SetText(OddsText(shownOdds));
+}
+
 void MyStore_Controller::HideOdds() { SetShown(oddsPanel, false); }
+
+// ---------------------------------------------------------------- language
+
+void MyStore_Controller::RefreshTexts() {
+    for (size_t id = 0; id < Items.size(); ++id)
+        if (GUIItem* card = Items[id]; card && card->shownCount >= 0)
+            WriteBoxText(*card, static_cast<int>(id), card->shownCount);
+    // A duplicate's card shows its line from the moment the reveal reached it;
+    // one not reached yet is written when it is.
+    for (size_t i = 0; i < opening.size() && i < Gifts.size(); ++i) {
+        GiftGUI* card = Gifts[i];
+        if (opening[i].kind != Credited::Kind::Duplicate || !card || !card->count || !card->count->node().activeSelf())
+            continue;
+        card->count->SetText(DuplicateText(opening[i]));
+    }
+    if (shownOdds >= 0) WriteOddsTexts();
+}
 
 }  // namespace sky

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "progression/gift.h"
 
@@ -48,6 +49,7 @@ public:
     Label* boxCount = nullptr;  // the boxes of this kind
     Node* boxBtn = nullptr;     // carries the card's button
     Animation* anim = nullptr;  // "GUI_Item_SuccesfulBuy"
+    int shownCount = -1;        // the box count boxTxt was written for; -1 before the first
 };
 
 // A gift card of the reveal.
@@ -58,7 +60,7 @@ public:
     Animation* anim = nullptr;  // "Show", "Hide", "GUI_Item_SuccesfulBuy"
 };
 
-class MyStore_Controller : public Component {
+class MyStore_Controller : public Component, public LocalizedTexts {
 public:
     static MyStore_Controller* inst;
 
@@ -107,6 +109,9 @@ public:
     int GenerateGiftIndex(int rare);  // the entry GenerateGift returns
     void ShowOdds(int _n);
     void HideOdds();
+    // The box buttons, the duplicates of the last opening and the odds, as
+    // last written, in the current language.
+    void RefreshTexts() override;
     // The text of the odds panel for box kind `_n`: one line per gift a box
     // of that kind can hold, "<name>: <percent, one decimal>%".
     std::string OddsText(int _n) const;
@@ -139,6 +144,9 @@ private:
 
     std::vector<Credited> opening;
     bool revealing = false;
+    int shownOdds = -1;  // the box kind the odds panel was last written for
+    void WriteBoxText(GUIItem& card, int id, int count);
+    void WriteOddsTexts();
 };
 
 }  // namespace sky

@@ -76,9 +76,7 @@ void Player_SetupConroller::UpdateInfo() {
 
     const Game_Services* services = Game_Services::init;
     ShowName(services ? services->player.plNick : std::string());
-    if (playerInformationTmp) playerInformationTmp->SetText(FreePointsLine());
-    for (size_t i = 0; i < skillTexts.size(); ++i)
-        if (skillTexts[i]) skillTexts[i]->SetText(SkillLine(static_cast<int>(i)));
+    WriteSkillTexts();
     const int needed = std::max(pilot.playerLevel, 1) * 100;
     if (playerLevelTmp) playerLevelTmp->SetText(std::to_string(pilot.playerLevel));
     if (playerExpirienceImg)
@@ -86,6 +84,17 @@ void Player_SetupConroller::UpdateInfo() {
     if (playerExpirienceTmp)
         playerExpirienceTmp->SetText(std::to_string(pilot.playerExpirience) + " / " + std::to_string(needed));
     if (gui) gui->SavePlayers(0);
+}
+
+void Player_SetupConroller::WriteSkillTexts() {
+    infoShown = true;
+    if (playerInformationTmp) playerInformationTmp->SetText(FreePointsLine());
+    for (size_t i = 0; i < skillTexts.size(); ++i)
+        if (skillTexts[i]) skillTexts[i]->SetText(SkillLine(static_cast<int>(i)));
+}
+
+void Player_SetupConroller::RefreshTexts() {
+    if (infoShown && myPLData) WriteSkillTexts();
 }
 
 void Player_SetupConroller::UpdateSkill(int _id) {

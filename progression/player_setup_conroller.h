@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "shell/records.h"
 
@@ -35,7 +36,7 @@ class Label;
 class Slider;
 class TextInput;
 
-class Player_SetupConroller : public Component {
+class Player_SetupConroller : public Component, public LocalizedTexts {
 public:
     Image* playerLevelImg = nullptr;        // the avatar being chosen (not a level icon)
     Slider* playerExpirienceImg = nullptr;  // progress within the level, 0 to 1
@@ -57,6 +58,10 @@ public:
     void SelectAvatar();
     void ShowAvatar();
     void UpdateInfo();
+    // The free points line and the skill lines, once the window has been
+    // filled, in the current language and from the record as it is now (as
+    // an opening of the window would write them).
+    void RefreshTexts() override;
 
 protected:
     void Awake() override;
@@ -67,6 +72,8 @@ private:
     std::string SkillLine(int index) const;
     std::string FreePointsLine() const;
     void HideAddControls();
+    void WriteSkillTexts();
+    bool infoShown = false;  // UpdateInfo has written the lines
     // Dropped with the window, so a nickname answer that arrives after it
     // went writes into nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

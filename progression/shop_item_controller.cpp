@@ -42,14 +42,19 @@ void Shop_ItemController::Refresh() {
 
 void Shop_ItemController::LoadInfo() {
     if (!myItem) return;
-    if (myText)
-        myText->SetText(Localization::getLocalizedString(myItem->itemName) + " " + std::to_string(myItem->rare + 1));
-    if (buyTxt) buyTxt->SetText(FormatNumber(myItem->price, "0,0", InterfaceCulture()) + " -");
+    RefreshTexts();
     if (iconImg) iconImg->sprite = myItem->icon;
     if (currencyImg) {
         if (myItem->myCurrency == Item_Controller::BuyCurrency::GOLD) currencyImg->sprite = gold;
         if (myItem->myCurrency == Item_Controller::BuyCurrency::MONEY) currencyImg->sprite = money;
     }
+}
+
+void Shop_ItemController::RefreshTexts() {
+    if (!myItem) return;
+    if (myText)
+        myText->SetText(Localization::getLocalizedString(myItem->itemName) + " " + std::to_string(myItem->rare + 1));
+    if (buyTxt) buyTxt->SetText(FormatNumber(myItem->price, "0,0", InterfaceCulture()) + " -");
 }
 
 void Shop_ItemController::HideBtn() { node().SetActive(false); }

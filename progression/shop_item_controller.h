@@ -17,6 +17,7 @@
 
 #include <glm/glm.hpp>
 
+#include "meta/localization_labels.h"
 #include "platform/scene.h"
 #include "shell/definitions.h"
 
@@ -26,7 +27,7 @@ class Image;
 class Label;
 struct Picture;
 
-class Shop_ItemController : public Component {
+class Shop_ItemController : public Component, public LocalizedTexts {
 public:
     Label* myText = nullptr;     // the name line
     Label* countHave = nullptr;  // the count line; may be absent
@@ -43,6 +44,9 @@ public:
     void Refresh();
     void LoadInfo();
     void HideBtn();
+    // The name and the price (in the language's digit grouping) of the item
+    // shown, in the current language.
+    void RefreshTexts() override;
     // Whether a card sells its item itself is not settled: these do nothing.
     void BuyItem() {}
     void BuyItemMoney(int /*count*/) {}

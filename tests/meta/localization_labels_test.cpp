@@ -77,5 +77,38 @@ TEST(LocalizationLabels, ARefreshSkipsLabelsOnHiddenObjects) {
     EXPECT_EQ(f.rich->Text(), "Play") << "a hidden label keeps its old text";
 }
 
+// A component that writes its own text from a key, counting its rewrites.
+class KeyWriter : public Component, public LocalizedTexts {
+public:
+    Label* label = nullptr;
+    int rewrites = 0;
+    void RefreshTexts() override {
+        ++rewrites;
+        label->SetText(Localization::getLocalizedString("menu"));
+    }
+};
+
+TEST(LocalizationLabels, ARefreshRewritesCodeSetTextsOnHiddenObjectsAtTheMomentOfTheLabels) {
+    Fixture f;
+    Node& window = f.world.Root().CreateChild("window");
+    auto& label = window.AddComponent<Label>();
+    auto& writer = window.AddComponent<KeyWriter>();
+    writer.label = &label;
+    f.world.Advance(0.5);
+    window.SetActive(false);
+    Localization::setFile("Default", "\"play\" = \"Jugar\"\n\"menu\" = \"Menú\"");
+
+    EXPECT_EQ(Localization_Tmp::RefreshActive(&f.world, /*immediately=*/false), 2) << "one active label, one writer";
+    f.world.Advance(0.05);
+    EXPECT_EQ(writer.rewrites, 0);
+    f.world.Advance(0.06);
+    EXPECT_EQ(writer.rewrites, 1);
+    EXPECT_EQ(label.Text(), "Menú") << "hidden, and still rewritten";
+    EXPECT_EQ(f.rich->Text(), "Jugar") << "the active label with it";
+
+    Localization_Tmp::RefreshActive(&f.world, /*immediately=*/true);
+    EXPECT_EQ(writer.rewrites, 2);
+}
+
 }  // namespace
 }  // namespace sky
