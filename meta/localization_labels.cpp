@@ -12,6 +12,12 @@ void Localization_Tmp::Start() {
     Invoke([this] { UpdateFontsDelay(); }, 0.1f);
 }
 
+void Localization_Tmp::OnEnable() {
+    if (!languageStale) return;
+    languageStale = false;
+    UpdateFontsDelay();
+}
+
 void Localization_Tmp::UpdateFontsDelay() {
     if (t) t->SetText(Localization::getLocalizedString(key));
 }
@@ -20,9 +26,12 @@ int Localization_Tmp::RefreshActive(World* world, bool immediately) {
     if (!world) return 0;
     int refreshed = 0;
     std::vector<Localization_Tmp*> labels;
-    world->Root().GetComponentsInChildren<Localization_Tmp>(labels, /*includeInactive=*/false);
+    world->Root().GetComponentsInChildren<Localization_Tmp>(labels, /*includeInactive=*/true);
     for (Localization_Tmp* label : labels) {
-        if (!label->IsActiveAndEnabled()) continue;
+        if (!label->IsActiveAndEnabled()) {
+            label->languageStale = true;
+            continue;
+        }
         ++refreshed;
         if (immediately) {
             label->UpdateFontsDelay();

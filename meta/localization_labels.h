@@ -50,10 +50,17 @@ public:
     // Refreshes every active Localization_Tmp of the world and every
     // LocalizedTexts component, shown or hidden: at once, or with the usual
     // 0.1 s delay. Returns how many of the two were refreshed or scheduled.
+    // A hidden label keeps its text while hidden and takes the language
+    // when it is next shown, so a window opened after a switch never mixes
+    // two languages.
     static int RefreshActive(World* world, bool immediately);
 
 protected:
     void Start() override;
+    void OnEnable() override;
+
+private:
+    bool languageStale = false;  // hidden during a switch; refreshed when shown
 };
 
 class Translate_Text : public Component {

@@ -66,15 +66,20 @@ TEST(LocalizationLabels, LabelsFollowALanguageChangeOnlyWhenRefreshedOrShownAgai
     EXPECT_EQ(f.plain->Text(), "Menú");
 }
 
-TEST(LocalizationLabels, ARefreshSkipsLabelsOnHiddenObjects) {
+TEST(LocalizationLabels, AHiddenLabelKeepsItsTextUntilItIsShownAndThenTakesTheNewLanguage) {
     Fixture f;
     f.world.Advance(0.5);
     f.richKey->node().SetActive(false);
     Localization::setFile("Default", "\"play\" = \"Go\"");
     Localization_Tmp::RefreshActive(&f.world, /*immediately=*/true);
-    f.richKey->node().SetActive(true);
     f.world.Advance(0.5);
-    EXPECT_EQ(f.rich->Text(), "Play") << "a hidden label keeps its old text";
+    EXPECT_EQ(f.rich->Text(), "Play") << "nothing is written while it is hidden";
+    f.richKey->node().SetActive(true);
+    EXPECT_EQ(f.rich->Text(), "Go") << "a window opened after a switch shows one language";
+    f.richKey->node().SetActive(false);
+    f.rich->SetText("Play");
+    f.richKey->node().SetActive(true);
+    EXPECT_EQ(f.rich->Text(), "Play") << "only the first showing after a switch rewrites it";
 }
 
 // A component that writes its own text from a key, counting its rewrites.

@@ -207,7 +207,13 @@ TEST_F(SettingsWindowTest, LanguageTwoIsStoredAtOnceAndTheActiveLabelsFollowATen
     EXPECT_EQ(TextAt(title), "Configurações");
     EXPECT_EQ(TextAt(menuLabel), "Configurações");
     EXPECT_EQ(TextAt("Canvas/storeWindow/window/title"), "Boxes")
-        << "a hidden window's labels keep their text until the next launch";
+        << "a hidden window's labels keep their text while it is hidden";
+    // Opened again, the store does not mix two languages.
+    TapAt(kIn + "closeBtn");
+    TapAt("Canvas/mainMenu/warehouseBtn");
+    Frame();
+    EXPECT_EQ(TextAt("Canvas/storeWindow/window/title"), "Caixas") << "shown after the switch, in its language";
+    TapAt("Canvas/storeWindow/window/closeBtn");
 
     Boot();
     EXPECT_EQ(Localization::langCode(), "po");
