@@ -8,6 +8,7 @@
 #include "app/game_session.h"
 #include "battle/enemy.h"
 #include "battle/player_fly_controller.h"
+#include "meta/daily_reward.h"
 #include "platform/touch_controls.h"
 #include "platform/ui.h"
 #include "progression/end_game_menu.h"
@@ -63,7 +64,7 @@ void BotGunner::Think() {
     const std::string screen = session.Screen();
     switch (phase) {
         case Phase::Menu:
-            if (screen == "mainMenu" && FlyGUI::init && FlyGUI::init->BootFinished() &&
+            if (screen == "mainMenu" && FlyGUI::init && FlyGUI::init->BootFinished() && !CollectingDailyReward() &&
                 TapPath(session.world(), "Canvas/mainMenu/gameBtn")) {
                 phase = Phase::Battle;
                 battleStartSec = session.world().time().Now();
@@ -83,6 +84,19 @@ void BotGunner::Think() {
         case Phase::Results: ThinkResults(); break;
         case Phase::Done: break;
     }
+}
+
+bool BotGunner::CollectingDailyReward() {
+    const DailyReward* daily = FlyGUI::init ? FlyGUI::init->rewardPanel : nullptr;
+    if (!daily || !daily->node().activeInHierarchy()) return false;
+    // The calendar covers the menu until it closes: while it asks the clock
+    // there is nothing to touch; today's cell is collected once.
+    if (daily->GrantedCell() >= 0) {
+        const std::string cell =
+            "Canvas/rewardPanel/rewWin/cells/Day" + std::to_string(daily->GrantedCell() + 1) + "/myBtn";
+        TapPath(session.world(), cell.c_str());
+    }
+    return true;
 }
 
 void BotGunner::ThinkResults() {

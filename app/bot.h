@@ -1,11 +1,13 @@
 // The bot gunner: plays battles through the same controls a player uses.
 //
-// From the main menu it taps the play control; in battle it picks the
-// nearest enemy it can reach in front (enemies that are firing first), aims
-// at where the enemy will be when a shell gets there (lead from the enemy's
-// measured velocity and the shell's 300 units per second), fires in bursts
-// while the aim is good, and reloads when the belt runs low and nothing is
-// close; in the results it waits for the payout and returns to the menu.
+// In the main menu it first collects today's cell of the daily calendar that
+// the boot opens over it and waits for the calendar to close, then taps the
+// play control; in battle it picks the nearest enemy it can reach in front
+// (enemies that are firing first), aims at where the enemy will be when a
+// shell gets there (lead from the enemy's measured velocity and the shell's
+// 300 units per second), fires in bursts while the aim is good, and reloads
+// when the belt runs low and nothing is close; in the results it waits for
+// the payout and returns to the menu.
 // It turns the turret by setting the aiming control's two axes and presses
 // and releases the fire control, so the game cannot tell it from a player.
 //
@@ -58,6 +60,9 @@ public:
 private:
     enum class Phase { Menu, Battle, Results, Done };
 
+    // Whether the daily calendar is over the menu; collects today's cell
+    // as a player does before anything behind it can be touched.
+    bool CollectingDailyReward();
     void ThinkBattle();
     void ThinkResults();
     Enemy* PickTarget(const glm::vec3& muzzle, glm::vec3& aimPoint);

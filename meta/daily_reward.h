@@ -127,11 +127,7 @@ public:
     // The server clock's address; empty: the game plays offline and the
     // device clock decides.
     std::string urlGetTime;
-    bool loaded = false;  // the cells have been filled
-    // Whether the end of boot opens the calendar. Off until the screens
-    // that boot to the menu and look at it (their pictures, their pointer
-    // input) close the calendar first; ActivateWin(true) opens it meanwhile.
-    bool openAtBoot = false;
+    bool loaded = false;                        // the cells have been filled
     float clockWaitSec = kDefaultClockWaitSec;  // game seconds the clock reply is waited for
 
     // The address of the clock of the game server at `serverBaseUrl`.

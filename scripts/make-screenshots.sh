@@ -3,9 +3,10 @@
 # menu, a battle the bot is playing and that battle's results, and then, on a
 # fresh data folder, the box store at the end of a big box's reveal and the
 # quest window with a quest to collect and an empty slot, and on another the
-# map window of a new pilot, at 1280x720, into docs/. Needs a built game
-# (scripts/build.sh); the first argument is
-# its path (default build/app/skyturret).
+# map window of a new pilot, at 1280x720, into docs/. The calendar that a
+# new day opens over the menu is closed first: these pictures are of the
+# rest. Needs a built game (scripts/build.sh); the first argument is its path
+# (default build/app/skyturret).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:-$root/build/app/skyturret}"
@@ -19,6 +20,7 @@ mkdir -p "$out"
 "$game" --headless --bot --seed 3 --data-dir "$data" --lang en --device-id screenshots01 \
   --clock 2026-06-01T12:00 --script - <<SCRIPT
 until mainMenu 10
+call DailyReward.ActivateWin false
 screenshot "$out/menu.png"
 until battle 10
 wait 12
@@ -31,6 +33,7 @@ SCRIPT
 "$game" --headless --seed 7 --data-dir "$boxes" --lang en --device-id screenshots02 \
   --clock 2026-06-01T12:00 --script - <<SCRIPT
 until mainMenu 10
+call DailyReward.ActivateWin false
 call FlyGUI.AddBox 2
 tap Canvas/mainMenu/warehouseBtn
 wait 2
@@ -42,6 +45,7 @@ SCRIPT
 "$game" --headless --seed 7 --data-dir "$maps" --lang en --device-id screenshots03 \
   --clock 2026-06-01T12:00 --script - <<SCRIPT
 until mainMenu 10
+call DailyReward.ActivateWin false
 tap Canvas/mainMenu/mapBtn
 wait 2
 screenshot "$out/maps.png"
@@ -50,6 +54,7 @@ SCRIPT
 "$game" --headless --seed 7 --data-dir "$boxes" --lang en --device-id screenshots02 \
   --clock 2026-06-01T12:00 --script - <<SCRIPT
 until mainMenu 10
+call DailyReward.ActivateWin false
 call Mission_Controller.AddProgress 0
 call Mission_Controller.AddProgress 0
 call Mission_Controller.AddProgress 0

@@ -112,7 +112,7 @@ Sequence FlyGUI::Boot() {
     // with their totals even if the hangar is never opened.
     if (Aerocraft_WindowController::init) Aerocraft_WindowController::init->LoadData();
     if (PlayerFly_Controller::init) PlayerFly_Controller::init->LoadCurSkin();
-    if (rewardPanel && rewardPanel->openAtBoot) rewardPanel->ActivateWin(true);
+    if (rewardPanel) rewardPanel->ActivateWin(true);
     if (Mission_Btn_Controller::init) Mission_Btn_Controller::init->UpdateSingle();
     co_await Wait(0.3f);
 

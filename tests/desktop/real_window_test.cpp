@@ -27,6 +27,7 @@
 #include "platform/json.h"
 #include "platform/prefs.h"
 #include "tests/common/child_program.h"
+#include "tests/common/game_fixture.h"
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
 
@@ -35,6 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
+// The device clock of the games whose player has collected today's reward.
+const DateTime kToday{2026, 6, 1, 12, 0, 0};
+constexpr const char* kTodayText = "2026-06-01";
 
 std::optional<std::string> FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -222,11 +226,13 @@ protected:
 };
 
 TEST_F(RealWindowTest, APlayerClicksPlayHoldsFireAndTakesAScreenshot) {
-    game =
-        std::make_unique<Child>(SKYTURRET_GAME_BINARY,
-                                std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--data-dir",
-                                                         (temp / "data").string(), "--state-file", stateFile.string()},
-                                temp / "game.log");
+    // Today's reward collected already: the calendar leaves the menu at once.
+    RecordRewardCollectedToday(temp / "data", kToday);
+    game = std::make_unique<Child>(
+        SKYTURRET_GAME_BINARY,
+        std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--clock", kTodayText, "--data-dir",
+                                 (temp / "data").string(), "--state-file", stateFile.string()},
+        temp / "game.log");
     auto menu = WaitFor([](const Json& d) {
         return d["state"]["screen"] == "mainMenu" && d["state"].value("bootFinished", false) &&
                d["controls"]["gameBtn"].value("visible", false);
@@ -481,20 +487,22 @@ bool ControlShown(const Json& document, const char* name) {
 
 TEST_F(RealWindowTest, APlayerDragsAnItemIntoItsSlotWithTheMouse) {
     {
-        // A game that owns the machine gun (damage 5): a record of only its
-        // items, the rest are a new game's.
-        std::filesystem::create_directories(temp / "data");
+        // A game that owns the machine gun (damage 5) and has collected
+        // today's reward: a record of only its items and the date of its last
+        // reward, the rest are a new game's.
+        RecordRewardCollectedToday(temp / "data", kToday);
         PrefsStore store(temp / "data" / "prefs.json");
-        Json record = {{"myItems", std::vector<int>(25, 0)}};
+        store.Load();
+        Json record = Json::parse(store.GetString("gameData"));
         record["myItems"][0] = 1;
         store.SetString("gameData", record.dump());
         ASSERT_TRUE(store.Commit());
     }
-    game =
-        std::make_unique<Child>(SKYTURRET_GAME_BINARY,
-                                std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--data-dir",
-                                                         (temp / "data").string(), "--state-file", stateFile.string()},
-                                temp / "game.log");
+    game = std::make_unique<Child>(
+        SKYTURRET_GAME_BINARY,
+        std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--clock", kTodayText, "--data-dir",
+                                 (temp / "data").string(), "--state-file", stateFile.string()},
+        temp / "game.log");
     auto menu = WaitFor(
         [](const Json& d) { return d["state"].value("bootFinished", false) && ControlShown(d, "aeroplaneBtn"); });
     ASSERT_TRUE(menu) << "the menu did not show; last state: " << last.dump() << "\n" << GameOutput();

@@ -35,6 +35,7 @@
 #include "battle/player_fly_controller.h"
 #include "meta/daily_reward.h"
 #include "online/game_services.h"
+#include "platform/prefs.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
 #include "tests/common/scripted_backend.h"
@@ -258,12 +259,23 @@ TEST_F(ScreenPictures, TheQuestWindowLooksAsItsReference) {
 }
 
 // The calendar on its third day: two days collected, today's cell
-// highlighted, the later days inactive, each cell with what it pays.
+// highlighted, the later days inactive, each cell with what it pays. It
+// opens by itself at the end of the boot of a player whose last reward was
+// yesterday's.
 TEST_F(ScreenPictures, TheDailyCalendarOnItsThirdDayLooksAsItsReference) {
     options.clock = DateTime{2026, 12, 25, 12, 0, 0};
+    {
+        Game_Data data;
+        data.daysPlay = 2;
+        data.lastYear = 2026;
+        data.lastDay = 358;  // 24 December
+        PrefsStore store(dataDir.path() / "prefs.json");
+        store.Load();
+        store.SetString("gameData", ToJsonText(data));
+        ASSERT_TRUE(store.Commit());
+    }
     Boot();
-    gui().myData->daysPlay = 2;
-    gui().rewardPanel->ActivateWin(true);
+    ASSERT_EQ(gui().rewardPanel->GrantedCell(), 2);
     game().Frames(30);
     ExpectLooksAsReference("daily_calendar");
 }

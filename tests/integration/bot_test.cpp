@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/bot.h"
+#include "meta/daily_reward.h"
 #include "platform/json.h"
 #include "tests/common/game_fixture.h"
 #include "tests/common/run_program.h"
@@ -22,6 +23,25 @@ TEST_F(BotBattle, PlaysFromTheMenuThroughABattleToTheResultsAndBack) {
     EXPECT_GT(summary.experience, 0.0f);
     EXPECT_GE(summary.money, 100);
     EXPECT_EQ(Json::parse(Committed("gameData"))["money"], gui().myData->money);
+}
+
+TEST_F(BotBattle, ANewPlayersBotCollectsTodaysRewardBeforeItPlaysAndNoCalendarIsLeftOverTheBattle) {
+    rewardCollectedToday = false;
+    Boot();
+    ASSERT_EQ(gui().rewardPanel->GrantedCell(), 0);
+    const int money = gui().myData->money;
+    BotGunner bot(game());
+    bool calendarOverTheBattle = false;
+    for (int frame = 0; frame < 60 * 600 && !bot.Done(); ++frame) {
+        bot.Think();
+        Frame();
+        if (game().Screen() == "battle" && Visible("Canvas/rewardPanel")) calendarOverTheBattle = true;
+    }
+    ASSERT_TRUE(bot.Done());
+    EXPECT_FALSE(calendarOverTheBattle);
+    EXPECT_EQ(gui().myData->daysPlay, 1);
+    EXPECT_EQ(Json::parse(Committed("gameData"))["lastDay"], 152);  // 1 June 2026
+    EXPECT_EQ(gui().myData->money, money + 500 + bot.Summary().money);
 }
 
 TEST(BotProgram, TheSameSeedGivesTheSameBattle) {

@@ -49,7 +49,9 @@ protected:
 const std::string kFileTooLarge = std::make_error_code(std::errc::file_too_large).message();
 
 TEST_F(FileSizeLimit, TheBotPlaysABattleOnANewDataFolderAndReportsTheFailedCommit) {
-    ProgramResult result = Run({"--bot", "--seed", "7", "--dt", "0.05"});
+    // A seed whose battle pays (the bot first collects the new player's daily
+    // reward, so the battle begins two seconds into the run).
+    ProgramResult result = Run({"--bot", "--seed", "8", "--dt", "0.05"});
     ASSERT_EQ(result.exitCode, 0) << "killed by a signal, or did not finish: " << result.err;
     const auto lines = result.OutLines();
     ASSERT_EQ(lines.size(), 1u) << result.out;

@@ -19,7 +19,10 @@ const std::string kCells = "Canvas/rewardPanel/rewWin/cells/Day";
 
 class DailyRewardTest : public GameFixture {
 protected:
-    DailyRewardTest() { options.clock = DateTime{2026, 12, 25, 12, 0, 0}; }
+    DailyRewardTest() {
+        options.clock = DateTime{2026, 12, 25, 12, 0, 0};
+        rewardCollectedToday = false;  // a new player: the boot grants day 1
+    }
 
     DailyReward& daily() { return *gui().rewardPanel; }
     // Opens the calendar as the end of boot does and lets the clock check run.

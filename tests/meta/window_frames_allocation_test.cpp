@@ -16,11 +16,13 @@ namespace {
 class WindowFramesAllocationTest : public GameFixture {
 protected:
     WindowFramesAllocationTest() { options.clock = DateTime{2026, 12, 25, 12, 0, 0}; }
+    // A new player: the boot opens the calendar on day 1.
+    void NewPlayer() { rewardCollectedToday = false; }
 };
 
 TEST_F(WindowFramesAllocationTest, AFrameWithTheCalendarOpenOnANewDayAllocatesNothing) {
+    NewPlayer();
     Boot();
-    gui().rewardPanel->ActivateWin(true);
     game().Frames(120);  // the clock check decided; today's cell pulses
     ASSERT_TRUE(Visible("Canvas/rewardPanel/rewWin"));
     ASSERT_EQ(gui().rewardPanel->GrantedCell(), 0);

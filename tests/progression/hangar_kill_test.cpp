@@ -107,8 +107,8 @@ TEST_F(HangarKill, EveryKillLeavesTheStatesOfTheLastSavedChangeWithNoItemLostOrD
 
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        ChildProgram child(SKYTURRET_GAME_BINARY,
-                           {"--headless", "--data-dir", dataDir.path().string(), "--script", "-"});
+        ChildProgram child(SKYTURRET_GAME_BINARY, {"--headless", "--data-dir", dataDir.path().string(), "--clock",
+                                                   "2026-06-01", "--script", "-"});
         ASSERT_TRUE(child.Started());
         child.WriteLine("until mainMenu 10");
         child.WriteLine("tap Canvas/mainMenu/aeroplaneBtn");

@@ -81,6 +81,9 @@ TEST_F(RecordRangesTest, OutOfRangeNumbersAreClampedOnLoadAndLogged) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.text);
         TempDir fresh;
         options.dataDir = fresh.path();
+        // Today's reward collected: the boot's calendar refills no quest slot
+        // of the record under test.
+        RecordRewardCollectedToday(fresh.path(), *options.clock);
         Seed(fresh.path(), c.key, c.text);
         LogCapture log;
         Boot();

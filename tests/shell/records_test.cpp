@@ -10,7 +10,12 @@
 namespace sky::test {
 namespace {
 
-using RecordsTest = GameFixture;
+// The first launch of each test is a new player's, whose boot grants the
+// first daily reward.
+class RecordsTest : public GameFixture {
+protected:
+    RecordsTest() { rewardCollectedToday = false; }
+};
 
 // Writes the given values into the store file before the game launches.
 void Seed(const std::filesystem::path& dataDir, const std::map<std::string, std::string>& strings) {
