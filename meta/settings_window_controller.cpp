@@ -26,6 +26,8 @@ void Settings_WindowController::Awake() {
     SKY_EXPOSE(Settings_WindowController, OpenUrl);
     SKY_EXPOSE(Settings_WindowController, SetInvertY);
     SKY_EXPOSE(Settings_WindowController, SetFullscreen);
+    SKY_EXPOSE(Settings_WindowController, SetFrameCap);
+    SKY_EXPOSE(Settings_WindowController, SetVsync);
 }
 
 void Settings_WindowController::Start() {
@@ -57,6 +59,9 @@ void Settings_WindowController::Activate(bool value) {
     if (senseSlider) senseSlider->SetValueWithoutNotify(settings.sense);
     if (invertToggle) invertToggle->SetIsOnWithoutNotify(settings.invertY);
     if (fullscreenToggle) fullscreenToggle->SetIsOnWithoutNotify(settings.fullscreen);
+    for (size_t i = 0; i < frameCapToggles.size(); ++i)
+        if (frameCapToggles[i]) frameCapToggles[i]->SetIsOnWithoutNotify(Settings::kFrameCaps[i] == settings.frameCap);
+    if (vsyncToggle) vsyncToggle->SetIsOnWithoutNotify(settings.vsync);
 }
 
 // ---------------------------------------------------------------- choices
@@ -121,6 +126,24 @@ void Settings_WindowController::SetFullscreen(bool value) {
     if (!gui || !gui->mySettings) return;
     gui->mySettings->fullscreen = value;
     DisplaySettings::SetFullscreen(value);
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetFrameCap(int framesPerSec) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    const auto& caps = Settings::kFrameCaps;
+    if (std::find(caps.begin(), caps.end(), framesPerSec) == caps.end()) return;
+    gui->mySettings->frameCap = framesPerSec;
+    DisplaySettings::SetFrameCap(framesPerSec);
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetVsync(bool value) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    gui->mySettings->vsync = value;
+    DisplaySettings::SetVsync(value);
     gui->SaveSettings();
 }
 

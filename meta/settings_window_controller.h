@@ -11,6 +11,8 @@
 //   | language controls         | at once; labels 0.1 s later| at once                 |
 //   | invertToggle              | at once                    | at once                 |
 //   | fullscreenToggle          | next frame (the window)    | at once                 |
+//   | frameCapToggles           | next frame (the window)    | at once                 |
+//   | vsyncToggle               | next frame (the window)    | at once                 |
 // The quality level and the master volume are read by the renderer and the
 // sound device every frame, so an applied value shows on the next frame.
 //
@@ -43,6 +45,9 @@ public:
     Toggle* tToggle = nullptr;       // touchpad scheme
     Toggle* invertToggle = nullptr;  // invert vertical aim
     Toggle* fullscreenToggle = nullptr;
+    // One toggle per cap of Settings::kFrameCaps, in that order, in one group.
+    std::array<Toggle*, 3> frameCapToggles{};
+    Toggle* vsyncToggle = nullptr;
 
     void Activate(bool value);
     void SelectControlls(bool joystic);
@@ -52,6 +57,10 @@ public:
     // The options each toggle applies and saves at once.
     void SetInvertY(bool value);
     void SetFullscreen(bool value);
+    // One of Settings::kFrameCaps (frames per second, 0 for none); any other
+    // value changes nothing.
+    void SetFrameCap(int framesPerSec);
+    void SetVsync(bool value);
 
 protected:
     void Awake() override;
