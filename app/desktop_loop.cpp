@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "app/bot.h"
 #include "app/command_line.h"
@@ -16,6 +18,7 @@
 #include "app/script_source.h"
 #include "meta/localization.h"
 #include "platform/engine_settings.h"
+#include "platform/frame_pacer.h"
 #include "platform/log.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/input.h"
@@ -56,6 +59,12 @@ private:
     glm::ivec2 sizePx{0};
 };
 
+// The 3D view's resolution adapts to hold the frame cap (60 frames a second
+// without one); the interface stays sharp at full resolution. A budget
+// shorter than the cap's period would have the view give up resolution for
+// time the frame then sleeps through.
+double FrameBudgetSec(int capFps) { return 1.0 / static_cast<double>(capFps > 0 ? capFps : 60); }
+
 // The windowed game in three parts: SetUp (the window, the game, the
 // renderer, input, sound and the recorders, attached to the world's frame),
 // the window's events (Handle), and the loop that paces frames (Run). The
@@ -82,6 +91,7 @@ private:
     float MeasureFrame();
     void Frame(float deltaSec, float measuredSec);
     void FollowDisplay();
+    void PaceFrame();
     void Redraw();
     void RunScript();
     void RunFree();
@@ -112,6 +122,9 @@ private:
     bool suspended = false;
     bool quit = false;
     std::optional<bool> followedFullscreen;  // the setting the window last followed
+    std::optional<bool> followedVsync;
+    std::optional<int> followedFrameCap;  // frames per second, 0 for none
+    FramePacer pacer;
     long long framesRun = 0;
     Uint64 ticksPerSec = 1;
     Uint64 lastTicks = 0;
@@ -182,9 +195,8 @@ int WindowGame::SetUp() {
     sound = std::make_unique<SoundPlayer>();
     sound->Open();
 
-    // The 3D view's resolution adapts to hold 60 frames a second; the
-    // interface stays sharp at full resolution.
-    renderer->SetFrameBudget(1.0 / 60.0);
+    renderer->SetFrameBudget(FrameBudgetSec(DisplaySettings::FrameCap()));
+    followedFrameCap = DisplaySettings::FrameCap();
     capture = std::make_unique<FrameCapture>(*session, renderer.get());
     recorder = std::make_unique<FrameRecorder>(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount),
                                                commandLine.stateFile, PicturesDirectory(session->options().dataDir));
@@ -213,7 +225,11 @@ void WindowGame::AttachSystems() {
 
 Json WindowGame::Extra() {
     if (commandLine.stateFile.empty()) return Json::object();
-    return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}}, {"drawablePx", {drawablePx.x, drawablePx.y}}}},
+    return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}},
+                                {"drawablePx", {drawablePx.x, drawablePx.y}},
+                                {"vsync", window->VsyncAsked()},
+                                {"swapInterval", window->SwapInterval()},
+                                {"frameCap", DisplaySettings::FrameCap()}}},
                 {"suspended", suspended},
                 {"muted", sound->IsMuted()},
                 {"controls", ControlRects(session->world(), windowPt, drawablePx)}};
@@ -296,18 +312,43 @@ void WindowGame::Frame(float deltaSec, float measuredSec) {
     if (commandLine.quitAfterFrames > 0 && framesRun >= commandLine.quitAfterFrames) quit = true;
 }
 
-// The window's picture again without a game frame (a script waiting for its
-// next command).
-// The window follows the fullscreen setting when the setting changes, not
-// every frame: a system that refuses fullscreen must not be asked again at
-// every frame.
+// The window follows the display settings when a setting changes, not
+// every frame: a system that refuses fullscreen or a swap interval must not
+// be asked again at every frame, and a new frame budget starts the adaptive
+// resolution afresh.
 void WindowGame::FollowDisplay() {
     const bool wanted = DisplaySettings::Fullscreen();
-    if (followedFullscreen == wanted) return;
-    followedFullscreen = wanted;
-    if (window->IsFullscreen() != wanted) window->ToggleFullscreen();
+    if (followedFullscreen != wanted) {
+        followedFullscreen = wanted;
+        if (window->IsFullscreen() != wanted) window->ToggleFullscreen();
+    }
+    const bool vsync = DisplaySettings::Vsync();
+    if (followedVsync != vsync) {
+        followedVsync = vsync;
+        if (!window->SetVsync(vsync))
+            Debug::Diagnostic(LogLevel::Warning, std::string("the display refuses to switch vertical sync ") +
+                                                     (vsync ? "on" : "off") + ": " + SDL_GetError());
+    }
+    const int cap = DisplaySettings::FrameCap();
+    if (followedFrameCap != cap) {
+        followedFrameCap = cap;
+        renderer->SetFrameBudget(FrameBudgetSec(cap));
+    }
 }
 
+// Waits until the next frame is due under the frame cap. Only the free
+// loop in real time is paced: with a fixed step (--dt) frames are counted
+// in game time, as the headless game counts them, and run as fast as the
+// window takes them.
+void WindowGame::PaceFrame() {
+    if (commandLine.fixedStep) return;
+    const double nowSec = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(ticksPerSec);
+    const double waitSec = pacer.WaitSec(nowSec, DisplaySettings::FrameCap());
+    if (waitSec > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(waitSec));
+}
+
+// The window's picture again without a game frame (a script waiting for its
+// next command).
 void WindowGame::Redraw() {
     drawing->RunFrameStep(session->world());
     window->Swap();
@@ -346,6 +387,9 @@ void WindowGame::RunScript() {
 
 void WindowGame::RunFree() {
     while (!quit) {
+        // Paced ahead of the events, so that a frame acts on the input that
+        // arrived while it waited.
+        PaceFrame();
         PumpEvents();
         if (quit) break;
         WatchLayouts();
@@ -355,6 +399,7 @@ void WindowGame::RunFree() {
             SDL_Event event;
             if (SDL_WaitEvent(&event)) Handle(event);
             lastTicks = SDL_GetPerformanceCounter();
+            pacer.Reset();
             continue;
         }
         const float measuredSec = MeasureFrame();

@@ -6,7 +6,10 @@
 // frame, to which the desktop input (at the input step), the sound and the
 // drawing at the drawable size (at the render step) are attached as frame
 // systems -> swap. The loop itself keeps only the window's events and the
-// pacing. dt is the measured frame time,
+// pacing: each frame starts on its deadline under the display settings'
+// frame cap (platform/frame_pacer.h; none with --dt or a script, which count
+// frames in game time), and the swap interval follows the vsync setting.
+// dt is the measured frame time,
 // clamped to kMaxFrameSec so a stall does not jump the game, or exactly the
 // fixed step when the command line gives --dt (then the windowed game is
 // the headless game frame for frame: the game never reads the renderer).

@@ -29,6 +29,8 @@ void Settings_WindowController::Awake() {
     SKY_EXPOSE(Settings_WindowController, SetInvertY);
     SKY_EXPOSE(Settings_WindowController, SetFullscreen);
     SKY_EXPOSE(Settings_WindowController, SetMarkersPalette);
+    SKY_EXPOSE(Settings_WindowController, SetFrameCap);
+    SKY_EXPOSE(Settings_WindowController, SetVsync);
 }
 
 void Settings_WindowController::Start() {
@@ -62,6 +64,9 @@ void Settings_WindowController::Activate(bool value) {
     if (fullscreenToggle) fullscreenToggle->SetIsOnWithoutNotify(settings.fullscreen);
     if (paletteToggle)
         paletteToggle->SetIsOnWithoutNotify(settings.markersPalette == static_cast<int>(MarkersPalette::colorBlind));
+    for (size_t i = 0; i < frameCapToggles.size(); ++i)
+        if (frameCapToggles[i]) frameCapToggles[i]->SetIsOnWithoutNotify(Settings::kFrameCaps[i] == settings.frameCap);
+    if (vsyncToggle) vsyncToggle->SetIsOnWithoutNotify(settings.vsync);
 }
 
 // ---------------------------------------------------------------- choices
@@ -135,6 +140,24 @@ void Settings_WindowController::SetMarkersPalette(bool colorBlind) {
     const MarkersPalette palette = colorBlind ? MarkersPalette::colorBlind : MarkersPalette::standard;
     gui->mySettings->markersPalette = static_cast<int>(palette);
     if (WorldCanvas_Controller::init) WorldCanvas_Controller::init->SetMarkersPalette(static_cast<int>(palette));
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetFrameCap(int framesPerSec) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    const auto& caps = Settings::kFrameCaps;
+    if (std::find(caps.begin(), caps.end(), framesPerSec) == caps.end()) return;
+    gui->mySettings->frameCap = framesPerSec;
+    DisplaySettings::SetFrameCap(framesPerSec);
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetVsync(bool value) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    gui->mySettings->vsync = value;
+    DisplaySettings::SetVsync(value);
     gui->SaveSettings();
 }
 

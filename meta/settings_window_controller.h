@@ -12,6 +12,8 @@
 //   | invertToggle              | at once                    | at once                 |
 //   | fullscreenToggle          | next frame (the window)    | at once                 |
 //   | paletteToggle             | at once (every HP line)    | at once                 |
+//   | frameCapToggles           | next frame (the window)    | at once                 |
+//   | vsyncToggle               | next frame (the window)    | at once                 |
 // The quality level and the master volume are read by the renderer and the
 // sound device every frame, so an applied value shows on the next frame.
 //
@@ -45,6 +47,9 @@ public:
     Toggle* invertToggle = nullptr;  // invert vertical aim
     Toggle* fullscreenToggle = nullptr;
     Toggle* paletteToggle = nullptr;  // on: the markers palette for colour-blind players
+    // One toggle per cap of Settings::kFrameCaps, in that order, in one group.
+    std::array<Toggle*, 3> frameCapToggles{};
+    Toggle* vsyncToggle = nullptr;
 
     void Activate(bool value);
     void SelectControlls(bool joystic);
@@ -55,6 +60,10 @@ public:
     void SetInvertY(bool value);
     void SetFullscreen(bool value);
     void SetMarkersPalette(bool colorBlind);
+    // One of Settings::kFrameCaps (frames per second, 0 for none); any other
+    // value changes nothing.
+    void SetFrameCap(int framesPerSec);
+    void SetVsync(bool value);
 
 protected:
     void Awake() override;

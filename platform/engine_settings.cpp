@@ -21,6 +21,12 @@ float AudioListener::GetVolume() { return Current().masterVolume; }
 
 void DisplaySettings::SetFullscreen(bool value) { Current().fullscreen = value; }
 bool DisplaySettings::Fullscreen() { return Current().fullscreen; }
+void DisplaySettings::SetFrameCap(int framesPerSec) {
+    Current().frameCapFps = std::clamp(framesPerSec, 0, kMaxFrameCapFps);
+}
+int DisplaySettings::FrameCap() { return Current().frameCapFps; }
+void DisplaySettings::SetVsync(bool value) { Current().vsync = value; }
+bool DisplaySettings::Vsync() { return Current().vsync; }
 
 void RenderSettings::SetSkybox(const std::string& material) { Current().skyboxMaterial = material; }
 const std::string& RenderSettings::Skybox() { return Current().skyboxMaterial; }

@@ -1,11 +1,13 @@
 // Engine-wide settings the game sets: rendering quality level, master audio
-// volume, fullscreen and the scene's sky material.
+// volume, fullscreen, the frame cap and vsync, and the scene's sky material.
 //
 // Provides: QualitySettings (levels 0 Low, 1 Medium, 2 High; a level outside
 // the range is brought to the nearest one), AudioListener (master volume 0 to
 // 1) and RenderSettings (the sky material's content identifier and the
 // ambient light colour), DisplaySettings (fullscreen or a window; the desktop
-// window follows it, and its own fullscreen key changes it). The renderer,
+// window follows it, and its own fullscreen key changes it; the frame cap the
+// desktop loop paces real-time frames to, 0 for none; vertical sync, which
+// the desktop window's swap interval follows). The renderer,
 // the audio device and the window read them each frame; setting them takes
 // effect on the next frame.
 //
@@ -21,6 +23,8 @@ struct EngineSettings {
     int qualityLevel = 1;
     float masterVolume = 1.0f;
     bool fullscreen = false;
+    int frameCapFps = 60;  // 0: frames as fast as they come
+    bool vsync = true;
     std::string skyboxMaterial;
     float skyRotationDeg = 0.0f;  // the sky material's "_Rotation"
     glm::vec4 ambientLight{0.7f, 0.77f, 0.91f, 1.0f};
@@ -41,8 +45,16 @@ public:
 
 class DisplaySettings {
 public:
+    static constexpr int kMaxFrameCapFps = 1000;
     static void SetFullscreen(bool value);
     static bool Fullscreen();
+    // Frames a second; 0 or less is no cap, more than kMaxFrameCapFps is
+    // kMaxFrameCapFps. Only a loop that runs in real time is paced: the
+    // headless game and tests step game time.
+    static void SetFrameCap(int framesPerSec);
+    static int FrameCap();
+    static void SetVsync(bool value);
+    static bool Vsync();
 };
 
 class RenderSettings {

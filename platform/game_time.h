@@ -2,7 +2,8 @@
 //
 // Provides: the frame's scaled and unscaled step, the scaled time since the
 // world started, the time scale (pause sets 0) and the frame counter, and the
-// target frame rate the desktop loop honours.
+// target frame rate, which is the display's frame cap (DisplaySettings in
+// platform/engine_settings.h) under the name game code knows.
 //
 // Units: seconds. The scaled step is the raw step times the time scale; all
 // game logic, timed sequences and tweens run on scaled time. Time is kept in
@@ -28,9 +29,6 @@ public:
     float TimeScale() const { return timeScale; }
     void SetTimeScale(float scale) { timeScale = scale < 0.0f ? 0.0f : scale; }
 
-    int TargetFrameRate() const { return targetFrameRate; }
-    void SetTargetFrameRate(int framesPerSec) { targetFrameRate = framesPerSec; }
-
 private:
     float deltaTimeSec = 0.0f;
     float unscaledDeltaTimeSec = 0.0f;
@@ -38,7 +36,6 @@ private:
     double unscaledTimeSec = 0.0;
     long long frameCount = 0;
     float timeScale = 1.0f;
-    int targetFrameRate = -1;  // frames per second; -1 leaves it to the loop
 };
 
 // Two times closer than this are the same instant: waits and tweens end on the
@@ -55,6 +52,8 @@ public:
     static long long FrameCount();
 };
 
+// The frame cap under its game name: frames per second, -1 (or any value
+// below 1) for none.
 class Application {
 public:
     static void SetTargetFrameRate(int framesPerSec);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/animation.h"
+#include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/path_animation.h"
 #include "platform/pool.h"
@@ -34,10 +35,11 @@ void Time::SetTimeScale(float scale) {
 }
 long long Time::FrameCount() { return gCurrentWorld ? gCurrentWorld->time().FrameCount() : 0; }
 
-void Application::SetTargetFrameRate(int framesPerSec) {
-    if (gCurrentWorld) gCurrentWorld->time().SetTargetFrameRate(framesPerSec);
+void Application::SetTargetFrameRate(int framesPerSec) { DisplaySettings::SetFrameCap(framesPerSec); }
+int Application::TargetFrameRate() {
+    const int cap = DisplaySettings::FrameCap();
+    return cap > 0 ? cap : -1;
 }
-int Application::TargetFrameRate() { return gCurrentWorld ? gCurrentWorld->time().TargetFrameRate() : -1; }
 
 // ---------------------------------------------------------------- World
 

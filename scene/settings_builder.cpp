@@ -1,12 +1,16 @@
 // The settings window: the quality, volume and sensitivity sliders, the two
-// control scheme toggles in one group, the six language controls, the links
+// control scheme toggles in one group, the three frame caps' toggles in
+// another, the six language controls, the links
 // and the close control. The language controls, the links (their addresses
 // are layout data) and the close control name their operation in the layout;
 // the toggles are wired here, since each stores its scheme only when it is
 // switched on.
+#include <array>
+
 #include "meta/settings_window_controller.h"
 #include "scene/screen_builders.h"
 #include "scene/screen_layout.h"
+#include "shell/records.h"
 
 namespace sky {
 
@@ -24,6 +28,12 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     Toggle* invertToggle = bind.Get<Toggle>(base + "invertToggle", "toggle");
     Toggle* fullscreenToggle = bind.Get<Toggle>(base + "fullscreenToggle", "toggle");
     Toggle* paletteToggle = bind.Get<Toggle>(base + "paletteToggle", "toggle");
+    // The frame caps' toggles, in the order of Settings::kFrameCaps.
+    const std::array<const char*, 3> capNames{"cap30", "cap60", "capNone"};
+    std::array<Toggle*, 3> frameCapToggles{};
+    for (size_t i = 0; i < capNames.size(); ++i)
+        frameCapToggles[i] = bind.Get<Toggle>(base + "frameCap/" + capNames[i], "toggle");
+    Toggle* vsyncToggle = bind.Get<Toggle>(base + "vsyncToggle", "toggle");
     bind.Get<Button>(base + "closeBtn", "button");
     for (size_t i = 0; i < Settings_WindowController::kLanguageCodes.size(); ++i)
         bind.Get<Button>(base + "lang" + std::to_string(i), "button");
@@ -38,6 +48,8 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     settings.invertToggle = invertToggle;
     settings.fullscreenToggle = fullscreenToggle;
     settings.paletteToggle = paletteToggle;
+    settings.frameCapToggles = frameCapToggles;
+    settings.vsyncToggle = vsyncToggle;
     jToggle->onValueChanged.AddListener([&settings](bool on) {
         if (on) settings.SelectControlls(true);
     });
@@ -47,6 +59,12 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     invertToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetInvertY(on); });
     fullscreenToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetFullscreen(on); });
     paletteToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetMarkersPalette(on); });
+    for (size_t i = 0; i < frameCapToggles.size(); ++i) {
+        frameCapToggles[i]->onValueChanged.AddListener([&settings, i](bool on) {
+            if (on) settings.SetFrameCap(Settings::kFrameCaps[i]);
+        });
+    }
+    vsyncToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetVsync(on); });
     return true;
 }
 

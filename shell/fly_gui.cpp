@@ -37,6 +37,7 @@ const char* const kFemaleNames[] = {"Александра", "Алиса",    "А
 
 void FlyGUI::Awake() {
     init = this;
+    // Until the settings load: then the record's frame cap holds.
     Application::SetTargetFrameRate(60);
     // The debug lines every component writes are for developers; a normal run
     // emits none of them.

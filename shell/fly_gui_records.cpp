@@ -131,6 +131,8 @@ void FlyGUI::LoadGameSettings() {
     QualitySettings::SetQualityLevel(mySettings->graphicQuality);
     AudioListener::SetVolume(mySettings->volume);
     DisplaySettings::SetFullscreen(mySettings->fullscreen);
+    DisplaySettings::SetFrameCap(mySettings->frameCap);
+    DisplaySettings::SetVsync(mySettings->vsync);
     if (PlayerFly_Controller::init) {
         PlayerFly_Controller::init->sense = mySettings->sense;
         PlayerFly_Controller::init->invertVertical = mySettings->invertY;

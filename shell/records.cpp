@@ -85,6 +85,13 @@ void Settings::Normalize() {
     Clamp(record, "sense", sense, kMinSense, kMaxSense);
     Clamp(record, "playedGames", playedGames, 0, kIntMax);
     FallBack(record, "markersPalette", markersPalette, 0, kMarkersPaletteCount - 1, Settings{}.markersPalette);
+    // A cap is a choice among a few, not a range: anything else is the default.
+    if (std::find(kFrameCaps.begin(), kFrameCaps.end(), frameCap) == kFrameCaps.end()) {
+        Debug::Diagnostic(LogLevel::Warning,
+                          fmt::format("saved record {}: frameCap {} is none of 30, 60 and 0; loaded as {}", record,
+                                      frameCap, kDefaultFrameCap));
+        frameCap = kDefaultFrameCap;
+    }
 }
 
 void Missions::Normalize() {

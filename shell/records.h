@@ -17,6 +17,7 @@
 // (platform/saturating.h), so the game itself never writes a value outside.
 #pragma once
 
+#include <array>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -104,6 +105,10 @@ struct PlayerData {
 };
 
 struct Settings {
+    // The frame caps the settings offer, frames per second; 0 is none.
+    static constexpr std::array<int, 3> kFrameCaps{30, 60, 0};
+    static constexpr int kDefaultFrameCap = 60;
+
     int graphicQuality = 1;  // rendering quality level index, 0 to QualitySettings::kLevelCount - 1
     float volume = 0.5f;     // master volume, 0 to 1
     bool music = true;
@@ -119,6 +124,9 @@ struct Settings {
     // colour-blind players. A choice, not a scale: a read value outside
     // reads as 0, not as the nearest end.
     int markersPalette = 0;
+    // Frames per second the desktop window draws at most: one of kFrameCaps.
+    int frameCap = kDefaultFrameCap;
+    bool vsync = true;  // the desktop window waits for the screen's refresh
 
     void Normalize();
     static constexpr auto Fields() {
@@ -132,7 +140,9 @@ struct Settings {
                           JsonField{"lang", &Settings::lang},
                           JsonField{"invertY", &Settings::invertY},
                           JsonField{"fullscreen", &Settings::fullscreen},
-                          JsonField{"markersPalette", &Settings::markersPalette}};
+                          JsonField{"markersPalette", &Settings::markersPalette},
+                          JsonField{"frameCap", &Settings::frameCap},
+                          JsonField{"vsync", &Settings::vsync}};
     }
 };
 

@@ -113,9 +113,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, Failure& fa
     gl::SetShaderDialect(made->es ? gl::ShaderDialect::Es300 : gl::ShaderDialect::Desktop330);
     SDL_GL_MakeCurrent(made->window, made->context);
     gl::KeepLoadedLibrariesResident();
-    // Adaptive sync tears a late frame instead of halving the rate; where
-    // the driver lacks it, plain vertical sync.
-    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    made->SetVsync(true);
     SetIcon(made->window);
     return made;
 }
@@ -145,6 +143,22 @@ void Window::Swap() { SDL_GL_SwapWindow(window); }
 bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 void Window::ToggleFullscreen() { SDL_SetWindowFullscreen(window, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
+
+std::optional<int> Window::ChooseSwapInterval(bool vsync, const std::function<bool(int)>& trySet) {
+    if (!vsync) return trySet(0) ? std::optional<int>(0) : std::nullopt;
+    // Adaptive sync tears a late frame instead of halving the rate; where
+    // the driver lacks it, plain vertical sync.
+    for (int interval : {-1, 1})
+        if (trySet(interval)) return interval;
+    return std::nullopt;
+}
+
+bool Window::SetVsync(bool on) {
+    vsyncAsked = on;
+    return ChooseSwapInterval(on, [](int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }).has_value();
+}
+
+int Window::SwapInterval() const { return SDL_GL_GetSwapInterval(); }
 
 std::string Window::Description() const {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));

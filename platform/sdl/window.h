@@ -3,7 +3,8 @@
 // Provides: Window, a resizable, high-DPI aware window titled as asked, with
 // an OpenGL 3.3 core context (or, where the driver has no core profile, an
 // OpenGL ES 3.0 one, with the shader dialect switched to match), vertical
-// sync (adaptive where the driver has it) and a small drawn icon. GL entry
+// sync on at the start and switched by SetVsync (adaptive where the driver
+// has it) and a small drawn icon. GL entry
 // points are resolved by epoxy, so nothing needs loading after Create.
 //
 // Units: the window's size is in points (what the system's window manager
@@ -15,8 +16,10 @@
 // on the creating thread from Create to destruction.
 #pragma once
 
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct SDL_Window;
@@ -47,6 +50,19 @@ public:
     // Fullscreen at the desktop's resolution, or back to the window.
     void ToggleFullscreen();
     bool IsFullscreen() const;
+    // Vertical sync on (swap interval -1, adaptive: a late frame tears
+    // instead of waiting a whole refresh; where the driver lacks it, 1) or
+    // off (0). False when the driver refuses, which leaves the interval as
+    // it was.
+    bool SetVsync(bool on);
+    // What SetVsync was last asked, whether or not the driver took it.
+    bool VsyncAsked() const { return vsyncAsked; }
+    // The swap interval in effect, as the driver reports it: -1, 0 or 1.
+    int SwapInterval() const;
+    // The swap intervals for vsync on or off tried in their order through
+    // `trySet` (true when the driver takes one) until one is taken: the one
+    // taken, or nullopt when none is.
+    static std::optional<int> ChooseSwapInterval(bool vsync, const std::function<bool(int)>& trySet);
     // The context's version line, renderer and whether it is the ES one.
     std::string Description() const;
     bool IsEs() const { return es; }
@@ -58,6 +74,7 @@ private:
     void* context = nullptr;
     bool es = false;
     bool videoStarted = false;
+    bool vsyncAsked = true;
 };
 
 }  // namespace sky

@@ -560,5 +560,49 @@ TEST_F(RealWindowTest, APlayerDragsAnItemIntoItsSlotWithTheMouse) {
     EXPECT_EQ(game->Stop(), 0) << GameOutput();
 }
 
+// The vsync setting reaches the window's swap interval: off once the
+// settings toggle is tapped at a first launch, on again when it is tapped
+// at the next. Frames are the script's, so nothing here depends on how fast
+// the display refreshes.
+TEST_F(RealWindowTest, TheWindowsSwapIntervalFollowsTheVsyncSetting) {
+    const std::string atMenu = "until mainMenu 10\nframes 2\n";
+    const std::string tapVsync =
+        "tap Canvas/mainMenu/settingsBtn\nframes 1\ntap Canvas/settingsWindow/window/vsyncToggle\nframes 2\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        bool vsync;
+    };
+    bool swapControl = true;
+    const Case cases[] = {
+        {"the toggle tapped at a first launch", atMenu + tapVsync, false},
+        {"the toggle tapped again at the next launch", atMenu + tapVsync, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(stateFile);
+        const ProgramResult run = RunProgram(SKYTURRET_GAME_BINARY,
+                                             {"--seed", "3", "--frames", "1200", "--data-dir", (temp / "data").string(),
+                                              "--state-file", stateFile.string(), "--script", "-"},
+                                             c.script + "quit\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.find("error"), std::string::npos) << run.out;
+        const Json window = Json::parse(std::ifstream(stateFile), nullptr, false)["window"];
+        ASSERT_TRUE(window.contains("swapInterval")) << window.dump();
+        EXPECT_EQ(window["vsync"], c.vsync) << "what the window asked of its GL context";
+        EXPECT_EQ(window["frameCap"], 60) << "the cap stays as it was";
+        // What the driver took, where it has swap control at all (a virtual
+        // display's software GL may have none, and says so on standard error).
+        const int interval = window["swapInterval"].get<int>();
+        if (run.err.find("refuses to switch vertical sync") != std::string::npos) {
+            swapControl = false;
+            continue;
+        }
+        if (c.vsync) EXPECT_TRUE(interval == -1 || interval == 1) << interval << ": adaptive, else plain vsync";
+        else EXPECT_EQ(interval, 0);
+    }
+    if (!swapControl) GTEST_SKIP() << "the window asked as the setting says, but this display's GL has no swap control";
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -13,6 +13,7 @@
 #include "meta/settings_window_controller.h"
 #include "platform/device.h"
 #include "platform/engine_settings.h"
+#include "platform/game_time.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
 #include "platform/touch_controls.h"
@@ -391,6 +392,110 @@ TEST_F(SettingsWindowTest, AMarkersPaletteOutsideTheTwoLoadsAsTheStandardOneAndK
         EXPECT_EQ(Saved()["markersPalette"], c.loaded) << c.stored << ": saved as loaded";
         Quit();
     }
+}
+
+// The frame cap's toggles, in the order of Settings::kFrameCaps, and vsync.
+const std::string kCap30 = kIn + "frameCap/cap30";
+const std::string kCap60 = kIn + "frameCap/cap60";
+const std::string kCapNone = kIn + "frameCap/capNone";
+const std::string kVsync = kIn + "vsyncToggle";
+
+// A control tapped by the script driver, as a script taps it.
+void DriverTap(GameSession& game, const std::string& path) {
+    std::ostringstream out;
+    ScriptDriver driver(game, out);
+    ASSERT_TRUE(driver.RunLine("tap " + path)) << out.str();
+    EXPECT_EQ(out.str().find("error"), std::string::npos) << out.str();
+}
+
+TEST_F(SettingsWindowTest, TheFrameCapIsAppliedAndSavedAtOnceAndComesBackAfterARestart) {
+    Boot();
+    EXPECT_EQ(DisplaySettings::FrameCap(), 60) << "a new player's window draws at most 60 frames a second";
+    EXPECT_EQ(Application::TargetFrameRate(), 60) << "the game's target frame rate is the same cap";
+    Open();
+    EXPECT_FALSE(ToggleAt(kCap30).IsOn());
+    EXPECT_TRUE(ToggleAt(kCap60).IsOn());
+    EXPECT_FALSE(ToggleAt(kCapNone).IsOn());
+
+    struct Case {
+        const std::string* control;
+        int capFps;
+        int targetFrameRate;
+    };
+    const Case cases[] = {{&kCap30, 30, 30}, {&kCapNone, 0, -1}, {&kCap60, 60, 60}, {&kCapNone, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.control);
+        DriverTap(game(), *c.control);
+        EXPECT_EQ(DisplaySettings::FrameCap(), c.capFps) << "what the desktop loop paces its next frame to";
+        EXPECT_EQ(Application::TargetFrameRate(), c.targetFrameRate);
+        EXPECT_EQ(settings().frameCap, c.capFps);
+        EXPECT_EQ(Saved()["frameCap"], c.capFps) << "saved before the window closes";
+        EXPECT_EQ(ToggleAt(kCap30).IsOn(), c.capFps == 30) << "one cap of the three is on";
+        EXPECT_EQ(ToggleAt(kCap60).IsOn(), c.capFps == 60);
+        EXPECT_EQ(ToggleAt(kCapNone).IsOn(), c.capFps == 0);
+    }
+    // A cap the window does not offer, through the operation: nothing changes.
+    for (const char* fps : {"45", "-1", "1000"}) {
+        Json result;
+        std::string error;
+        ASSERT_TRUE(world().operations().Call("Settings_WindowController.SetFrameCap", {fps}, result, error)) << error;
+        EXPECT_EQ(DisplaySettings::FrameCap(), 0) << fps;
+        EXPECT_EQ(Saved()["frameCap"], 0) << fps;
+    }
+    Close();
+
+    Boot();
+    EXPECT_EQ(DisplaySettings::FrameCap(), 0) << "no cap again at the next launch";
+    EXPECT_EQ(Application::TargetFrameRate(), -1);
+    Open();
+    EXPECT_TRUE(ToggleAt(kCapNone).IsOn());
+    EXPECT_FALSE(ToggleAt(kCap60).IsOn());
+    DriverTap(game(), kCap30);
+    Close();
+    Boot();
+    EXPECT_EQ(DisplaySettings::FrameCap(), 30);
+}
+
+TEST_F(SettingsWindowTest, VsyncIsAskedOfTheWindowAndSavedAtOnceAndComesBackAfterARestart) {
+    Boot();
+    EXPECT_TRUE(DisplaySettings::Vsync()) << "a new player's window waits for the screen's refresh";
+    Open();
+    ASSERT_TRUE(ToggleAt(kVsync).IsOn());
+    DriverTap(game(), kVsync);
+    EXPECT_FALSE(DisplaySettings::Vsync()) << "what the desktop window follows on its next frame";
+    EXPECT_FALSE(Saved()["vsync"].get<bool>());
+    EXPECT_EQ(DisplaySettings::FrameCap(), 60) << "vsync and the cap are apart";
+    Close();
+
+    Boot();
+    EXPECT_FALSE(DisplaySettings::Vsync());
+    Open();
+    EXPECT_FALSE(ToggleAt(kVsync).IsOn());
+    DriverTap(game(), kVsync);
+    EXPECT_TRUE(DisplaySettings::Vsync());
+    EXPECT_TRUE(Saved()["vsync"].get<bool>());
+}
+
+TEST_F(SettingsWindowTest, AnOlderRecordDrawsAtMost60FramesWithVsync) {
+    {
+        PrefsStore store(dataDir / "prefs.json");
+        store.Load();
+        store.SetString("settings", kOldRecord);
+        ASSERT_TRUE(store.Commit());
+    }
+    Boot();
+    EXPECT_EQ(settings().graphicQuality, 2) << "what the record holds is kept";
+    EXPECT_EQ(settings().frameCap, 60);
+    EXPECT_TRUE(settings().vsync);
+    EXPECT_EQ(DisplaySettings::FrameCap(), 60);
+    EXPECT_TRUE(DisplaySettings::Vsync());
+    Open();
+    EXPECT_TRUE(ToggleAt(kCap60).IsOn());
+    EXPECT_FALSE(ToggleAt(kCapNone).IsOn());
+    EXPECT_TRUE(ToggleAt(kVsync).IsOn());
+    Close();
+    EXPECT_EQ(Saved()["frameCap"], 60) << "the next save writes every member";
+    EXPECT_EQ(Saved()["vsync"], true);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ TEST_F(RecordRangesTest, OutOfRangeNumbersAreClampedOnLoadAndLogged) {
         // A choice, not a scale: outside the two palettes is the standard one, not the nearest.
         {"settings", R"({"markersPalette": 2})", "/markersPalette", 0, "Settings: markersPalette 2"},
         {"settings", R"({"markersPalette": -1})", "/markersPalette", 0, "markersPalette -1"},
+        {"settings", R"({"frameCap": 45})", "/frameCap", 60, "Settings: frameCap 45"},
+        {"settings", R"({"frameCap": -1})", "/frameCap", 60, "frameCap -1"},
+        {"settings", R"({"frameCap": 2147483647})", "/frameCap", 60, "frameCap 2147483647"},
         {"missions", R"({"myQuests": [{"active": true, "myQType": 42, "count": 3}]})", "/myQuests/0/myQType", 8,
          "Missions: myQuests[0].myQType 42"},
         {"missions", R"({"myQuests": [{}, {"myQType": -1}]})", "/myQuests/1/myQType", 0, "myQuests[1].myQType -1"},
