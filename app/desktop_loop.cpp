@@ -201,8 +201,17 @@ int WindowGame::SetUp() {
     recorder = std::make_unique<FrameRecorder>(CaptureSeries(commandLine.captureEverySec, commandLine.captureCount),
                                                commandLine.stateFile, PicturesDirectory(session->options().dataDir));
     controls->onScreenshot = [this] { screenshotAsked = true; };
-    // The key changes the setting, which the window follows (FollowDisplay).
-    controls->onFullscreen = [] { DisplaySettings::SetFullscreen(!DisplaySettings::Fullscreen()); };
+    // The key changes the saved setting, as the settings window's toggle
+    // does, and the window follows it (FollowDisplay); without the settings
+    // window only the display setting changes.
+    controls->onFullscreen = [this] {
+        const bool wanted = !DisplaySettings::Fullscreen();
+        Json result;
+        std::string error;
+        if (!session->world().operations().Call("Settings_WindowController.SetFullscreen", {wanted ? "true" : "false"},
+                                                result, error))
+            DisplaySettings::SetFullscreen(wanted);
+    };
     if (commandLine.bot) KeepBotPlaying(*session);
     if (!commandLine.stateFile.empty() || recorder->NeedsCapture())
         session->SetAfterFrame([this] { recorder->AfterFrame(*session, capture.get(), out, Extra()); });

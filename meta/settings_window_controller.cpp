@@ -131,6 +131,8 @@ void Settings_WindowController::SetFullscreen(bool value) {
     if (!gui || !gui->mySettings) return;
     gui->mySettings->fullscreen = value;
     DisplaySettings::SetFullscreen(value);
+    // The fullscreen key comes here too, perhaps with the window open.
+    if (fullscreenToggle) fullscreenToggle->SetIsOnWithoutNotify(value);
     gui->SaveSettings();
 }
 

@@ -114,13 +114,14 @@ private:
 // of its children) while it lives.
 class VirtualDisplay {
 public:
-    VirtualDisplay(const std::string& server, const std::filesystem::path& log) {
+    VirtualDisplay(const std::string& server, const std::filesystem::path& log,
+                   const std::string& screen = "1280x720x24") {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC) != 0) return;
-        auto child = std::make_unique<Child>(server,
-                                             std::vector<std::string>{"-displayfd", std::to_string(ends[1]), "-screen",
-                                                                      "0", "1280x720x24", "-nolisten", "tcp"},
-                                             log, ends[1]);
+        auto child = std::make_unique<Child>(
+            server,
+            std::vector<std::string>{"-displayfd", std::to_string(ends[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+            log, ends[1]);
         close(ends[1]);
         // The server writes its number once it accepts connections.
         std::string number;
@@ -161,7 +162,7 @@ protected:
         const auto input = FindProgram("xdotool");
         if (!server || !input) GTEST_SKIP() << "needs Xvfb and xdotool (a virtual X display and X input events)";
         xdotool = *input;
-        display = std::make_unique<VirtualDisplay>(*server, temp / "display.log");
+        display = std::make_unique<VirtualDisplay>(*server, temp / "display.log", Screen());
         if (!display->Up()) GTEST_SKIP() << "no free virtual X display number from :90 to :99";
         std::filesystem::create_directories(temp / "home" / "Pictures");
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "SDL_AUDIODRIVER", "LSAN_OPTIONS"}) {
@@ -185,6 +186,9 @@ protected:
         }
         display.reset();
     }
+
+    // The virtual screen, as Xvfb takes it: width x height x depth.
+    virtual std::string Screen() const { return "1280x720x24"; }
 
     ProgramResult X(std::vector<std::string> args) { return RunProgram(xdotool, args); }
 
@@ -602,6 +606,65 @@ TEST_F(RealWindowTest, TheWindowsSwapIntervalFollowsTheVsyncSetting) {
         else EXPECT_EQ(interval, 0);
     }
     if (!swapControl) GTEST_SKIP() << "the window asked as the setting says, but this display's GL has no swap control";
+}
+
+// The fullscreen key on a screen larger than the window: the window fills
+// the screen, the setting is saved, the next launch opens fullscreen, and
+// the key brings the window back to its size.
+class FullscreenWindowTest : public RealWindowTest {
+protected:
+    std::string Screen() const override { return "1600x900x24"; }
+
+    std::optional<Json> Launch() {
+        game = std::make_unique<Child>(
+            SKYTURRET_GAME_BINARY,
+            std::vector<std::string>{"--dt", "0.016666", "--seed", "3", "--clock", kTodayText, "--data-dir",
+                                     (temp / "data").string(), "--state-file", stateFile.string()},
+            temp / "game.log");
+        return WaitFor([](const Json& d) {
+            return d["state"]["screen"] == "mainMenu" && d["state"].value("bootFinished", false);
+        });
+    }
+    bool PressF11() {
+        const auto found = X({"search", "--sync", "--onlyvisible", "--name", "^Skyturret$"});
+        if (found.exitCode != 0 || found.OutLines().empty()) return false;
+        const std::string window = found.OutLines().front();
+        return X({"windowfocus", "--sync", window}).exitCode == 0 && X({"key", "F11"}).exitCode == 0;
+    }
+    bool SavedFullscreen() {
+        PrefsStore store(temp / "data" / "prefs.json");
+        store.Load();
+        const Json settings = Json::parse(store.GetString("settings", "{}"), nullptr, /*allow_exceptions=*/false);
+        return settings.is_object() && settings.value("fullscreen", false);
+    }
+};
+
+TEST_F(FullscreenWindowTest, TheKeyFillsTheScreenSavesItAndTheNextLaunchOpensFullscreen) {
+    RecordRewardCollectedToday(temp / "data", kToday);
+    const Json windowed = Json::array({1280, 720});
+    const Json screen = Json::array({1600, 900});
+    auto menu = Launch();
+    ASSERT_TRUE(menu) << "the menu did not show; last state: " << last.dump() << "\n" << GameOutput();
+    ASSERT_EQ(menu->at("window")["sizePt"], windowed);
+
+    ASSERT_TRUE(PressF11());
+    auto full = WaitFor([&](const Json& d) { return d["window"]["sizePt"] == screen; });
+    ASSERT_TRUE(full) << "the window did not fill the screen; last state: " << last.dump() << "\n" << GameOutput();
+    EXPECT_TRUE(SavedFullscreen()) << "the key changes the saved setting";
+    EXPECT_EQ(game->Stop(), 0) << GameOutput();
+
+    auto relaunched = Launch();
+    ASSERT_TRUE(relaunched) << "the menu did not show; last state: " << last.dump() << "\n" << GameOutput();
+    EXPECT_TRUE(WaitFor([&](const Json& d) { return d["window"]["sizePt"] == screen; }))
+        << "the next launch opens fullscreen; last state: " << last.dump();
+
+    // Without a window manager the X server does not give a window its old
+    // size back, so only the setting is checked here.
+    ASSERT_TRUE(PressF11());
+    EXPECT_TRUE(WaitFor([&](const Json&) { return !SavedFullscreen(); }))
+        << "the key saves the window mode again; last state: " << last.dump() << "\n"
+        << GameOutput();
+    EXPECT_EQ(game->Stop(), 0) << GameOutput();
 }
 
 }  // namespace

@@ -340,6 +340,15 @@ TEST_F(SettingsWindowTest, FullscreenIsAskedOfTheWindowAndSavedAtOnceAndComesBac
     TapAt(kFullscreen);
     EXPECT_FALSE(DisplaySettings::Fullscreen());
     EXPECT_FALSE(Saved()["fullscreen"].get<bool>());
+
+    // The desktop's fullscreen key goes through the same operation, perhaps
+    // with the window open: its toggle shows the change.
+    Json result;
+    std::string error;
+    ASSERT_TRUE(world().operations().Call("Settings_WindowController.SetFullscreen", {"true"}, result, error)) << error;
+    EXPECT_TRUE(ToggleAt(kFullscreen).IsOn());
+    EXPECT_TRUE(DisplaySettings::Fullscreen());
+    EXPECT_TRUE(Saved()["fullscreen"].get<bool>());
 }
 
 TEST_F(SettingsWindowTest, TheMarkersPaletteTappedThroughTheDriverIsAppliedAndSavedAtOnce) {
