@@ -40,6 +40,13 @@ class SettingsWindowTest : public GameFixture {
 protected:
     Settings& settings() { return *gui().mySettings; }
     Json Saved() { return Json::parse(Committed("settings")); }
+    // A settings record as an earlier game or a hand left it on disk.
+    void StoreSettings(const std::string& record) {
+        PrefsStore store(dataDir / "prefs.json");
+        store.Load();
+        store.SetString("settings", record);
+        ASSERT_TRUE(store.Commit());
+    }
     Slider& SliderAt(const std::string& path) { return *NodeAt(path).GetComponent<Slider>(); }
     Toggle& ToggleAt(const std::string& path) { return *NodeAt(path).GetComponent<Toggle>(); }
     void Open() {
@@ -270,12 +277,7 @@ constexpr const char* kOldRecord =
     R"("lang":"en"})";
 
 TEST_F(SettingsWindowTest, AnOlderRecordLoadsWithTheNewerOptionsAtTheirDefaults) {
-    {
-        PrefsStore store(dataDir / "prefs.json");
-        store.Load();
-        store.SetString("settings", kOldRecord);
-        ASSERT_TRUE(store.Commit());
-    }
+    StoreSettings(kOldRecord);
     Boot();
     EXPECT_EQ(settings().graphicQuality, 2) << "what the record holds is kept";
     EXPECT_EQ(settings().playedGames, 7);
@@ -382,14 +384,8 @@ TEST_F(SettingsWindowTest, AMarkersPaletteOutsideTheTwoLoadsAsTheStandardOneAndK
         int loaded;
     } cases[] = {{"0", 0}, {"1", 1}, {"2", 0}, {"-1", 0}, {"2147483647", 0}};
     for (const auto& c : cases) {
-        {
-            PrefsStore store(dataDir / "prefs.json");
-            store.Load();
-            store.SetString(
-                "settings",
-                std::string(R"({"graphicQuality":2,"volume":0.3,"lang":"en","markersPalette":)") + c.stored + "}");
-            ASSERT_TRUE(store.Commit());
-        }
+        StoreSettings(std::string(R"({"graphicQuality":2,"volume":0.3,"lang":"en","markersPalette":)") + c.stored +
+                      "}");
         Boot();
         EXPECT_EQ(settings().markersPalette, c.loaded) << c.stored;
         EXPECT_EQ(settings().graphicQuality, 2) << c.stored << ": the record is kept";
@@ -486,12 +482,7 @@ TEST_F(SettingsWindowTest, VsyncIsAskedOfTheWindowAndSavedAtOnceAndComesBackAfte
 }
 
 TEST_F(SettingsWindowTest, AnOlderRecordDrawsAtMost60FramesWithVsync) {
-    {
-        PrefsStore store(dataDir / "prefs.json");
-        store.Load();
-        store.SetString("settings", kOldRecord);
-        ASSERT_TRUE(store.Commit());
-    }
+    StoreSettings(kOldRecord);
     Boot();
     EXPECT_EQ(settings().graphicQuality, 2) << "what the record holds is kept";
     EXPECT_EQ(settings().frameCap, 60);
