@@ -67,6 +67,8 @@ void Settings_WindowController::Activate(bool value) {
     for (size_t i = 0; i < frameCapToggles.size(); ++i)
         if (frameCapToggles[i]) frameCapToggles[i]->SetIsOnWithoutNotify(Settings::kFrameCaps[i] == settings.frameCap);
     if (vsyncToggle) vsyncToggle->SetIsOnWithoutNotify(settings.vsync);
+    for (size_t i = 0; i < langMarks.size(); ++i)
+        if (langMarks[i]) langMarks[i]->SetActive(kLanguageCodes[i] == settings.lang);
 }
 
 // ---------------------------------------------------------------- choices

@@ -47,6 +47,8 @@ public:
     Toggle* invertToggle = nullptr;  // invert vertical aim
     Toggle* fullscreenToggle = nullptr;
     Toggle* paletteToggle = nullptr;  // on: the markers palette for colour-blind players
+    // Under each language control, shown under the language in use.
+    std::array<Node*, kLanguageCodes.size()> langMarks{};
     // One toggle per cap of Settings::kFrameCaps, in that order, in one group.
     std::array<Toggle*, 3> frameCapToggles{};
     Toggle* vsyncToggle = nullptr;

@@ -35,8 +35,11 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
         frameCapToggles[i] = bind.Get<Toggle>(base + "frameCap/" + capNames[i], "toggle");
     Toggle* vsyncToggle = bind.Get<Toggle>(base + "vsyncToggle", "toggle");
     bind.Get<Button>(base + "closeBtn", "button");
-    for (size_t i = 0; i < Settings_WindowController::kLanguageCodes.size(); ++i)
+    std::array<Node*, Settings_WindowController::kLanguageCodes.size()> langMarks{};
+    for (size_t i = 0; i < langMarks.size(); ++i) {
         bind.Get<Button>(base + "lang" + std::to_string(i), "button");
+        langMarks[i] = bind.At(base + "lang" + std::to_string(i) + "/mark");
+    }
     if (!bind.ok()) return false;
 
     auto& settings = window->AddComponent<Settings_WindowController>();
@@ -48,6 +51,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     settings.invertToggle = invertToggle;
     settings.fullscreenToggle = fullscreenToggle;
     settings.paletteToggle = paletteToggle;
+    settings.langMarks = langMarks;
     settings.frameCapToggles = frameCapToggles;
     settings.vsyncToggle = vsyncToggle;
     jToggle->onValueChanged.AddListener([&settings](bool on) {

@@ -69,6 +69,7 @@ SCRIPT
 "$game" --headless --seed 7 --data-dir "$maps" --lang en --device-id screenshots03 \
   --clock 2026-06-01T12:00 --script - <<SCRIPT
 until mainMenu 10
+call DailyReward.ActivateWin false
 tap Canvas/mainMenu/settingsBtn
 wait 1
 screenshot "$out/settings.png"

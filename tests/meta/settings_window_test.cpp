@@ -205,10 +205,14 @@ TEST_F(SettingsWindowTest, LanguageTwoIsStoredAtOnceAndTheActiveLabelsFollowATen
     ASSERT_EQ(TextAt(title), "Settings");
     ASSERT_EQ(TextAt(menuLabel), "Settings");
 
+    EXPECT_TRUE(Visible(kIn + "lang1/mark")) << "the language in use is marked";
+    EXPECT_FALSE(Visible(kIn + "lang2/mark"));
     TapAt(kIn + "lang2");
     EXPECT_EQ(Localization::langCode(), "po");
     EXPECT_EQ(Saved()["lang"], "po") << "saved at once";
     EXPECT_TRUE(Visible(kWindow)) << "the window stays open, its controls reloaded";
+    EXPECT_TRUE(Visible(kIn + "lang2/mark"));
+    EXPECT_FALSE(Visible(kIn + "lang1/mark"));
     Advance(0.05);
     EXPECT_EQ(TextAt(title), "Settings") << "not before a tenth of a second";
     Advance(0.1);
