@@ -33,7 +33,10 @@ export SKYTURRET_TEST_POSTGRES="${postgres_urls[1]}"
 echo "== sanitizer build"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSKYTURRET_SANITIZE=ON -DSKYTURRET_BENCHMARKS=OFF -DSKYTURRET_WERROR=ON
 echo "== sanitizer tests"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# The leak check does not follow the dynamic thread-local storage of the
+# libraries the GL driver loads and unloads: reading a stale block of it made
+# the check itself crash at exit, after a passing test.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$root/tests/leak_suppressions.txt" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 echo "== all tests passed"
