@@ -1,20 +1,29 @@
-// YandexMobileAdsRewardedAd: the rewarded video ad unit. It shows a video
-// only when one is ready; none is while the game has no ad network, so a show
-// then does nothing (and no reward follows).
+// YandexMobileAdsRewardedAd: the rewarded video ad unit, keeping one video
+// loaded (see yandex_mobile_ads_unit.h for its states). A video watched far
+// enough reports its reward, which the coordinator pays; one closed early
+// pays nothing. Either way the next video loads at once.
 #pragma once
 
-#include "platform/scene.h"
+#include "ads/yandex_mobile_ads_unit.h"
 
 namespace sky {
 
-class YandexMobileAdsRewardedAd : public Component {
+class YandexMobileAdsRewardedAd : public YandexMobileAdsUnit {
 public:
-    bool IsReady() const { return false; }  // no ad network yet
-    void ShowRewardedAd();
-    int ShownCount() const { return shown; }
+    YandexMobileAdsRewardedAd();
+
+    // Subscribes and loads the first video, once; later calls do nothing.
+    void RequestRewardedAd(YandexAds& ads) { Request(ads); }
+    void LoadRewardedAd() { Load(); }
+    // Shows the loaded video; false (and nothing happens) when none is ready.
+    bool ShowRewardedAd() { return Show(); }
+
+protected:
+    void AddEvents(AdEvents& events) override;
+    void Closed() override;
 
 private:
-    int shown = 0;
+    void HandleReward(int amount, const std::string& label);
 };
 
 }  // namespace sky

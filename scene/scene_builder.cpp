@@ -2,6 +2,7 @@
 
 #include "ads/ads_controller.h"
 #include "ads/yandex_ads.h"
+#include "ads/yandex_mobile_ads_interstitial.h"
 #include "ads/yandex_mobile_ads_rewarded_ad.h"
 #include "battle/dmg_controller.h"
 #include "online/game_services.h"
@@ -50,6 +51,7 @@ void BuildServices(World& world, FlyGUI& gui) {
     yandexAds.rew = &services.CreateChild("rewardedAd").AddComponent<YandexMobileAdsRewardedAd>();
     services.CreateChild("gps").AddComponent<GPS>();
     services.CreateChild("gameServices").AddComponent<Game_Services>();
+    yandexAds.inter = &services.CreateChild("interstitialAd").AddComponent<YandexMobileAdsInterstitial>();
 }
 
 }  // namespace
