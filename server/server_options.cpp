@@ -121,6 +121,23 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     std::size_t argonMemKib = 0;
     app.add_option("--argon-mem-kib", argonMemKib, "Argon2id memory in KiB (0: libsodium's interactive cost)")
         ->check(CLI::Range(std::size_t{0}, std::size_t{1} << 20));
+    app.add_option("--ads-fill-rate", options.api.ads.fillRate,
+                   "share of ad requests answered with an ad, spread evenly (0 to 1; the rest: no fill)")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    app.add_option("--ads-fail-first", options.api.ads.failFirst,
+                   "the first N requests of every ad unit fail with 503 (the game retries them)")
+        ->check(CLI::Range(0, 1000000))
+        ->capture_default_str();
+    app.add_option("--ads-script", options.api.ads.script,
+                   "then the next requests of every ad unit, one letter each: F fails, N no fill, A an ad")
+        ->check([](const std::string& text) {
+            return ValidAdScript(text) ? std::string() : std::string("at most 256 of the letters F, N and A");
+        });
+    app.add_option("--analytics-limit", options.api.startsPerMinutePerAddress,
+                   "analytics start events per minute per client address")
+        ->check(CLI::Range(1, 100000000))
+        ->capture_default_str();
 
     std::vector<const char*> argv{"skyturret-server"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());

@@ -138,6 +138,8 @@ public:
     std::string GetOrCreateMeta(const std::string& k, const std::string& v) override {
         return inner->GetOrCreateMeta(k, v);
     }
+    void SaveStartEvent(const server::StartEventRow& e) override { inner->SaveStartEvent(e); }
+    std::vector<server::StartEventRow> StartEventsOf(const std::string& i) override { return inner->StartEventsOf(i); }
 
 private:
     std::unique_ptr<server::Storage> inner;
