@@ -1,6 +1,10 @@
-// The ad unit operation: one house ad, no fill, or a scripted failure
-// (server/house_ads.h says how each is decided).
+// The ad unit operations: one house ad, no fill, or a scripted failure
+// (server/house_ads.h says how each is decided); and the record of an ad
+// shown, so the server can tell which creative was watched to its end.
+#include <algorithm>
+
 #include "server/backend_api.h"
+#include "server/rate_limiter.h"
 
 namespace sky::server {
 
@@ -38,6 +42,46 @@ ApiResult BackendApi::AdForUnit(const Caller&, const std::string& unitId, const 
                          {"picture", ad.picture},
                          {"titleKey", ad.titleKey},
                          {"durationSec", ad.durationSec}}}};
+    return result;
+}
+
+ApiResult BackendApi::RecordAdImpression(const Caller& caller, const std::string& unitId, const Json& body) {
+    if (!ValidAdUnitId(unitId)) return AdError(400, "unitId: 16 hexadecimal digits");
+    if (!body.is_object()) return AdError(400, "body: expected a JSON object");
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (it.key() != "creativeId" && it.key() != "completed")
+            return AdError(400, "body: only creativeId and completed");
+    }
+    const auto creative = body.find("creativeId");
+    if (creative == body.end()) return AdError(400, "creativeId: missing");
+    const auto ads = HouseAds();
+    const auto ad = creative->is_string()
+                        ? std::find_if(ads.begin(), ads.end(),
+                                       [&](const HouseAd& one) { return one.id == creative->get<std::string>(); })
+                        : ads.end();
+    if (ad == ads.end()) return AdError(400, "creativeId: the id of a creative this server serves");
+    const auto completed = body.find("completed");
+    if (completed == body.end()) return AdError(400, "completed: missing");
+    if (!completed->is_boolean()) return AdError(400, "completed: expected true or false");
+
+    const std::int64_t now = shared->nowSec();
+    if (auto retry = shared->limits->Hit("impressions:" + caller.address,
+                                         shared->settings.impressionsPerMinutePerAddress, now)) {
+        ApiResult limited = AdError(429, "Too many requests; try again later");
+        limited.retryAfterSec = *retry;
+        return limited;
+    }
+    AdImpressionRow row;
+    row.unitId = unitId;
+    std::transform(row.unitId.begin(), row.unitId.end(), row.unitId.begin(),
+                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c); });
+    row.creativeId = std::string(ad->id);
+    row.completed = completed->get<bool>();
+    row.receivedAtSec = now;
+    storage->SaveAdImpression(row);
+    ApiResult result;
+    result.status = 201;
+    result.body = Json{{"stored", true}};
     return result;
 }
 

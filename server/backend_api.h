@@ -45,7 +45,8 @@ struct ApiSettings {
     unsigned long long argonOpsLimit = 0;  // 0: crypto_pwhash_OPSLIMIT_INTERACTIVE
     std::size_t argonMemLimitBytes = 0;    // 0: crypto_pwhash_MEMLIMIT_INTERACTIVE
     AdSettings ads;
-    int startsPerMinutePerAddress = 30;  // analytics start events
+    int startsPerMinutePerAddress = 30;       // analytics start events
+    int impressionsPerMinutePerAddress = 60;  // ads reported shown
 };
 
 // What every thread of one server process shares.
@@ -98,6 +99,8 @@ public:
     // An ad of `kind` ("interstitial" or "rewarded") for an ad unit, or no
     // fill; no account needed (ads load before any log-in).
     ApiResult AdForUnit(const Caller& caller, const std::string& unitId, const std::string& kind);
+    // Records that a unit's creative was shown, watched to its end or not.
+    ApiResult RecordAdImpression(const Caller& caller, const std::string& unitId, const Json& body);
     // Stores one analytics start event; no account needed (see the route's
     // description in docs/server-api.md for why that is safe).
     ApiResult RecordStart(const Caller& caller, const Json& body);

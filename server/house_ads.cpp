@@ -66,7 +66,9 @@ bool ValidAdScript(std::string_view script) {
 
 AdService::AdService(AdSettings settings_)
     : settings(std::move(settings_)),
-      fillPerMillion(std::llround(std::clamp(settings.fillRate, 0.0, 1.0) * static_cast<double>(kMillion))) {}
+      fillPerMillion(std::isfinite(settings.fillRate)
+                         ? std::llround(std::clamp(settings.fillRate, 0.0, 1.0) * static_cast<double>(kMillion))
+                         : 0) {}
 
 AdAnswer AdService::Request(std::string_view unitId, AdKind kind) {
     std::string key(unitId);

@@ -90,6 +90,9 @@ const std::vector<Migration>& Migrations() {
              "CREATE TABLE analytics_starts (id bigserial PRIMARY KEY, app_id text NOT NULL, version text NOT NULL, "
              "installation text NOT NULL, language text NOT NULL, received_at bigint NOT NULL)",
              "CREATE INDEX analytics_starts_by_installation ON analytics_starts (installation)",
+             "CREATE TABLE ad_impressions (id bigserial PRIMARY KEY, unit_id text NOT NULL, "
+             "creative_id text NOT NULL, completed boolean NOT NULL, received_at bigint NOT NULL)",
+             "CREATE INDEX ad_impressions_by_unit ON ad_impressions (unit_id)",
          }},
     };
     return steps;
@@ -188,6 +191,12 @@ constexpr Statement kInsertStart{"insert_start",
 constexpr Statement kStartsOf{"starts_of",
                               "SELECT app_id, version, installation, language, received_at FROM analytics_starts "
                               "WHERE installation = $1 ORDER BY id"};
+constexpr Statement kInsertImpression{"insert_impression",
+                                      "INSERT INTO ad_impressions (unit_id, creative_id, completed, received_at) "
+                                      "VALUES ($1, $2, $3::boolean, $4::bigint)"};
+constexpr Statement kImpressionsOf{"impressions_of",
+                                   "SELECT unit_id, creative_id, completed::int, received_at FROM ad_impressions "
+                                   "WHERE unit_id = $1 ORDER BY id"};
 
 std::string IdArray(const std::vector<std::int64_t>& ids) {
     std::string text = "{";
@@ -413,6 +422,26 @@ public:
                 rows.push_back(StartEventRow{TextAt(result.get(), i, 0), TextAt(result.get(), i, 1),
                                              TextAt(result.get(), i, 2), TextAt(result.get(), i, 3),
                                              Int64At(result.get(), i, 4)});
+            }
+            return rows;
+        });
+    }
+
+    void SaveAdImpression(const AdImpressionRow& impression) override {
+        connection.InTransaction([&] {
+            connection.Exec(kInsertImpression,
+                            {impression.unitId, impression.creativeId, impression.completed ? "true" : "false",
+                             std::to_string(impression.receivedAtSec)});
+        });
+    }
+
+    std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) override {
+        return connection.InTransaction([&] {
+            pg::Result result = connection.Exec(kImpressionsOf, {unitId});
+            std::vector<AdImpressionRow> rows;
+            for (int i = 0; i < PQntuples(result.get()); ++i) {
+                rows.push_back(AdImpressionRow{TextAt(result.get(), i, 0), TextAt(result.get(), i, 1),
+                                               Int64At(result.get(), i, 2) != 0, Int64At(result.get(), i, 3)});
             }
             return rows;
         });

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <sodium.h>
 
+#include <cmath>
+
 #include <boost/asio/ip/address.hpp>
 
 namespace sky::server {
@@ -153,6 +155,9 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
                 "Give the database: --db FILE (SQLite) or --postgres URL.\nRun with --help for the options."};
     if (options.api.argonOpsLimit != 0 && options.api.argonOpsLimit < crypto_pwhash_OPSLIMIT_MIN)
         return {std::nullopt, 2, "--argon-ops: at least " + std::to_string(crypto_pwhash_OPSLIMIT_MIN)};
+    // A range check lets NaN through (every comparison with it is false).
+    if (!std::isfinite(options.api.ads.fillRate))
+        return {std::nullopt, 2, "--ads-fill-rate: a number from 0 to 1\nRun with --help for the options."};
     boost::system::error_code badAddress;
     boost::asio::ip::make_address(options.address, badAddress);
     if (badAddress) return {std::nullopt, 2, "--address: \"" + options.address + "\" is not an IP address"};

@@ -89,6 +89,14 @@ CREATE TABLE analytics_starts (
   received_at INTEGER NOT NULL
 );
 CREATE INDEX analytics_starts_installation ON analytics_starts(installation);
+CREATE TABLE ad_impressions (
+  id INTEGER PRIMARY KEY,
+  unit_id TEXT NOT NULL,
+  creative_id TEXT NOT NULL,
+  completed INTEGER NOT NULL,
+  received_at INTEGER NOT NULL
+);
+CREATE INDEX ad_impressions_unit ON ad_impressions(unit_id);
 )sql",
     };
     return steps;
@@ -505,6 +513,36 @@ public:
             find->Bind(1, installation);
             while (find->Step())
                 rows.push_back(StartEventRow{find->Text(0), find->Text(1), find->Text(2), find->Text(3), find->Int(4)});
+        }
+        tx.Commit();
+        return rows;
+    }
+
+    void SaveAdImpression(const AdImpressionRow& impression) override {
+        Transaction tx(db(), true);
+        {
+            Use insert(
+                Prepare("INSERT INTO ad_impressions (unit_id, creative_id, completed, received_at) "
+                        "VALUES (?1, ?2, ?3, ?4)"));
+            insert->Bind(1, impression.unitId)
+                .Bind(2, impression.creativeId)
+                .Bind(3, std::int64_t{impression.completed ? 1 : 0})
+                .Bind(4, impression.receivedAtSec)
+                .Run();
+        }
+        tx.Commit();
+    }
+
+    std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) override {
+        Transaction tx(db(), false);
+        std::vector<AdImpressionRow> rows;
+        {
+            Use find(
+                Prepare("SELECT unit_id, creative_id, completed, received_at FROM ad_impressions "
+                        "WHERE unit_id = ?1 ORDER BY id"));
+            find->Bind(1, unitId);
+            while (find->Step())
+                rows.push_back(AdImpressionRow{find->Text(0), find->Text(1), find->Int(2) != 0, find->Int(3)});
         }
         tx.Commit();
         return rows;

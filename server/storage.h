@@ -3,9 +3,9 @@
 // Provides: accounts with their profile table, sessions (only the hash of a
 // token is ever stored), each account's best score per leaderboard, groups
 // with their members, a small key-value table of the server's own (the
-// alias key), and the analytics start events. Every statement is a prepared
-// statement with bound parameters; no text from a request is ever spliced
-// into SQL.
+// alias key), the analytics start events and the ads shown. Every statement
+// is a prepared statement with bound parameters; no text from a request is
+// ever spliced into SQL.
 //
 // A Database opens Storage connections; each server thread holds its own
 // connection for its life and never shares it. Every call is one
@@ -67,6 +67,15 @@ struct StartEventRow {
     std::int64_t receivedAtSec = 0;
 };
 
+// One ad the game showed: which creative of which unit, and whether it was
+// watched to its end (a rewarded video's reward) or closed before.
+struct AdImpressionRow {
+    std::string unitId;  // 16 lowercase hex digits
+    std::string creativeId;
+    bool completed = false;
+    std::int64_t receivedAtSec = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -116,6 +125,10 @@ public:
     virtual void SaveStartEvent(const StartEventRow& event) = 0;
     // The events of one installation hash, in the order they were stored.
     virtual std::vector<StartEventRow> StartEventsOf(const std::string& installation) = 0;
+
+    // Ads shown, one row each; a unit's in the order they were stored.
+    virtual void SaveAdImpression(const AdImpressionRow& impression) = 0;
+    virtual std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) = 0;
 };
 
 // A change another process made, as the PostgreSQL back end hears it.

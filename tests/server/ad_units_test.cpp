@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/house_ads.h"
+#include "tests/server/api_fixture.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/server_process.h"
 
@@ -187,14 +188,92 @@ TEST(AdRoute, AUnitAnswersAnAdNoFillOrAFailureAsTheServerIsSet) {
 }
 
 TEST(AdRoute, ABadAdOptionStopsTheServerAtItsCommandLine) {
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--ads-fill-rate", "1.5"},
-                                                                                      {"--ads-fill-rate", "-0.1"},
-                                                                                      {"--ads-fail-first", "-1"},
-                                                                                      {"--ads-script", "FXA"}}) {
+    const std::vector<std::vector<std::string>> bad{{"--ads-fill-rate", "1.5"},
+                                                    {"--ads-fill-rate", "-0.1"},
+                                                    {"--ads-fill-rate", "nan"},
+                                                    {"--ads-fail-first", "-1"},
+                                                    {"--ads-script", "FXA"}};
+    for (const std::vector<std::string>& args : bad) {
         ServerProcess server(ServerDatabase::Sqlite, args);
         EXPECT_FALSE(server.Listening()) << args[0] << " " << args[1];
         EXPECT_EQ(server.WaitForExit(), 2) << args[0] << " " << args[1];
     }
+}
+
+// The record of ads shown, on each database.
+class AdImpressions : public ApiFixture {};
+
+TEST_P(AdImpressions, AShownAdIsStoredOnceWithItsCreativeAndWhetherItWasWatchedToItsEnd) {
+    EXPECT_EQ(api->RecordAdImpression(Anonymous(), "0123456789ABCDEF", {{"creativeId", "aero_1"}, {"completed", true}})
+                  .status,
+              201);
+    nowSec += 3;
+    const server::ApiResult closed =
+        api->RecordAdImpression(Anonymous(), kUnit, {{"creativeId", "map_2"}, {"completed", false}});
+    EXPECT_EQ(closed.status, 201) << closed.body.dump();
+    EXPECT_EQ(closed.body, Json({{"stored", true}}));
+
+    const auto rows = database->Connect()->AdImpressionsOf(kUnit);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].unitId, kUnit) << "kept in lowercase";
+    EXPECT_EQ(rows[0].creativeId, "aero_1");
+    EXPECT_TRUE(rows[0].completed);
+    EXPECT_EQ(rows[0].receivedAtSec, kStartSec);
+    EXPECT_EQ(rows[1].creativeId, "map_2");
+    EXPECT_FALSE(rows[1].completed);
+    EXPECT_EQ(rows[1].receivedAtSec, kStartSec + 3);
+}
+
+TEST_P(AdImpressions, ABadReportIsRefusedNamingItsFieldAndReportsAreLimitedPerAddress) {
+    struct Bad {
+        std::string unit;
+        Json body;
+        const char* field;
+    };
+    const std::vector<Bad> cases{
+        {"0123456789abcde", {{"creativeId", "aero_0"}, {"completed", true}}, "unitId"},
+        {kUnit, {{"completed", true}}, "creativeId"},
+        {kUnit, {{"creativeId", "aero_9"}, {"completed", true}}, "creativeId"},
+        {kUnit, {{"creativeId", 5}, {"completed", true}}, "creativeId"},
+        {kUnit, {{"creativeId", "aero_0"}}, "completed"},
+        {kUnit, {{"creativeId", "aero_0"}, {"completed", "yes"}}, "completed"},
+        {kUnit, {{"creativeId", "aero_0"}, {"completed", true}, {"device", "x"}}, "body"},
+        {kUnit, Json::array(), "body"},
+    };
+    for (const Bad& c : cases) {
+        const server::ApiResult result = api->RecordAdImpression(Anonymous(), c.unit, c.body);
+        EXPECT_EQ(result.status, 400) << c.body.dump();
+        EXPECT_TRUE(result.body["error"].get<std::string>().starts_with(std::string(c.field) + ":"))
+            << c.body.dump() << ": " << result.body.dump();
+    }
+    EXPECT_TRUE(database->Connect()->AdImpressionsOf(kUnit).empty());
+
+    settings.impressionsPerMinutePerAddress = 2;
+    Open();
+    const Json good{{"creativeId", "aero_0"}, {"completed", true}};
+    EXPECT_EQ(api->RecordAdImpression(Anonymous("10.0.0.1"), kUnit, good).status, 201);
+    EXPECT_EQ(api->RecordAdImpression(Anonymous("10.0.0.1"), kUnit, good).status, 201);
+    EXPECT_EQ(api->RecordAdImpression(Anonymous("10.0.0.1"), kUnit, good).status, 429);
+    EXPECT_EQ(api->RecordAdImpression(Anonymous("10.0.0.2"), kUnit, good).status, 201);
+    nowSec += 60;
+    EXPECT_EQ(api->RecordAdImpression(Anonymous("10.0.0.1"), kUnit, good).status, 201);
+    EXPECT_EQ(database->Connect()->AdImpressionsOf(kUnit).size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AdImpressions, ::testing::ValuesIn(TestDatabases()), DatabaseName);
+
+TEST(AdRoute, AnImpressionIsPostedWithoutAnAccount) {
+    ServerProcess server(ServerDatabase::Sqlite, {"--no-access-log"});
+    ASSERT_TRUE(server.Listening()) << server.FirstLine() << server.Err();
+    const std::string target = std::string("/api/v1/ads/") + kUnit + "/impressions";
+    const auto posted = Fetch(server.Port(), "POST", target, R"({"creativeId": "aero_0", "completed": true})");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 201) << posted->body;
+    const auto wrong = Fetch(server.Port(), "GET", target);
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 405);
+    EXPECT_EQ(server.Terminate(), 0);
+    EXPECT_EQ(server::OpenSqlite(server.Database())->Connect()->AdImpressionsOf(kUnit).size(), 1u);
 }
 
 }  // namespace

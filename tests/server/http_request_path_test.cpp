@@ -128,6 +128,8 @@ public:
     std::string GetOrCreateMeta(const std::string&, const std::string&) override { throw Failure(kMessage); }
     void SaveStartEvent(const server::StartEventRow&) override { throw Failure(kMessage); }
     std::vector<server::StartEventRow> StartEventsOf(const std::string&) override { throw Failure(kMessage); }
+    void SaveAdImpression(const server::AdImpressionRow&) override { throw Failure(kMessage); }
+    std::vector<server::AdImpressionRow> AdImpressionsOf(const std::string&) override { throw Failure(kMessage); }
 };
 
 template <typename Failure>

@@ -140,6 +140,10 @@ public:
     }
     void SaveStartEvent(const server::StartEventRow& e) override { inner->SaveStartEvent(e); }
     std::vector<server::StartEventRow> StartEventsOf(const std::string& i) override { return inner->StartEventsOf(i); }
+    void SaveAdImpression(const server::AdImpressionRow& a) override { inner->SaveAdImpression(a); }
+    std::vector<server::AdImpressionRow> AdImpressionsOf(const std::string& u) override {
+        return inner->AdImpressionsOf(u);
+    }
 
 private:
     std::unique_ptr<server::Storage> inner;

@@ -135,9 +135,9 @@ TEST(SqliteStorageTest, AFileOfANewerServerIsRefusedAndLeftAsItWas) {
     EXPECT_TRUE(server::OpenSqlite(file)->Connect()->AccountByName("device-0001").has_value());
 }
 
-// A file the first server made (no start events table yet) keeps its
+// A file the first server made (no start events nor ads shown yet) keeps its
 // accounts and takes start events once it is opened by this one.
-TEST(SqliteStorageTest, AFileOfTheFirstSchemaGainsTheStartEventsAndKeepsItsData) {
+TEST(SqliteStorageTest, AFileOfTheFirstSchemaGainsTheStartEventsAndAdsShownAndKeepsItsData) {
     TempDir dir;
     const std::string file = (dir / "server.sqlite").string();
     int version = 0;
@@ -151,6 +151,7 @@ TEST(SqliteStorageTest, AFileOfTheFirstSchemaGainsTheStartEventsAndKeepsItsData)
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "DROP TABLE analytics_starts", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE ad_impressions", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
     SetUserVersion(file, 1);
@@ -160,6 +161,8 @@ TEST(SqliteStorageTest, AFileOfTheFirstSchemaGainsTheStartEventsAndKeepsItsData)
     EXPECT_TRUE(storage->AccountByName("device-0001").has_value());
     storage->SaveStartEvent({"3f2b8c1e-7a4d-4e9b-b2c6-0d1e5f6a7b8c", "1.0", std::string(64, 'a'), "ru", 7});
     EXPECT_EQ(storage->StartEventsOf(std::string(64, 'a')).size(), 1u);
+    storage->SaveAdImpression({"0123456789abcdef", "aero_0", true, 7});
+    EXPECT_EQ(storage->AdImpressionsOf("0123456789abcdef").size(), 1u);
 }
 
 TEST(SqliteStorageTest, AFileThatIsNoDatabaseIsAClearError) {
