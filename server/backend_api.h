@@ -61,7 +61,8 @@ struct ApiShared {
     std::string dummyPasswordHash;
     // Seconds since the epoch; tests step it.
     std::function<std::int64_t()> nowSec;
-    std::shared_ptr<AdService> ads;
+    // Made from the settings' ads by MakeShared; every unit fills until then.
+    std::shared_ptr<AdService> ads = std::make_shared<AdService>(AdSettings{});
 };
 
 // Builds the shared part for a database: reads (or makes) the alias key,
