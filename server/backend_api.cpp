@@ -272,6 +272,7 @@ std::shared_ptr<ApiShared> MakeShared(Database& database, ApiSettings settings, 
     shared->nowSec = std::move(nowSec);
     shared->index = std::make_shared<LeaderboardIndex>();
     shared->limits = std::make_shared<RateLimiter>();
+    shared->ads = std::make_shared<AdService>(shared->settings.ads);
 
     auto storage = database.Connect();
     // The first process to start on a database makes the key; every later

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "server/house_ads.h"
 #include "server/storage.h"
 
 namespace sky::server {
@@ -43,6 +44,9 @@ struct ApiSettings {
     // Argon2id cost; tests lower it (libsodium's interactive limits by default).
     unsigned long long argonOpsLimit = 0;  // 0: crypto_pwhash_OPSLIMIT_INTERACTIVE
     std::size_t argonMemLimitBytes = 0;    // 0: crypto_pwhash_MEMLIMIT_INTERACTIVE
+    AdSettings ads;
+    int startsPerMinutePerAddress = 30;       // analytics start events
+    int impressionsPerMinutePerAddress = 60;  // ads reported shown
 };
 
 // What every thread of one server process shares.
@@ -57,6 +61,8 @@ struct ApiShared {
     std::string dummyPasswordHash;
     // Seconds since the epoch; tests step it.
     std::function<std::int64_t()> nowSec;
+    // Made from the settings' ads by MakeShared; every unit fills until then.
+    std::shared_ptr<AdService> ads = std::make_shared<AdService>(AdSettings{});
 };
 
 // Builds the shared part for a database: reads (or makes) the alias key,
@@ -91,6 +97,14 @@ public:
     ApiResult SaveGroup(const Caller& caller, const Json& body);
     ApiResult JoinGroup(const Caller& caller, const std::string& groupName);
     ApiResult FetchMemberships(const Caller& caller, const std::string& accountId);
+    // An ad of `kind` ("interstitial" or "rewarded") for an ad unit, or no
+    // fill; no account needed (ads load before any log-in).
+    ApiResult AdForUnit(const Caller& caller, const std::string& unitId, const std::string& kind);
+    // Records that a unit's creative was shown, watched to its end or not.
+    ApiResult RecordAdImpression(const Caller& caller, const std::string& unitId, const Json& body);
+    // Stores one analytics start event; no account needed (see the route's
+    // description in docs/server-api.md for why that is safe).
+    ApiResult RecordStart(const Caller& caller, const Json& body);
 
     // The public alias of an account: "Pilot-" and four characters of a
     // keyed hash of its id.

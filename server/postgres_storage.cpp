@@ -85,6 +85,15 @@ const std::vector<Migration>& Migrations() {
              "CREATE INDEX group_members_by_account ON group_members (account_id)",
              "CREATE TABLE meta (key text PRIMARY KEY, value text NOT NULL)",
          }},
+        {2,
+         {
+             "CREATE TABLE analytics_starts (id bigserial PRIMARY KEY, app_id text NOT NULL, version text NOT NULL, "
+             "installation text NOT NULL, language text NOT NULL, received_at bigint NOT NULL)",
+             "CREATE INDEX analytics_starts_by_installation ON analytics_starts (installation)",
+             "CREATE TABLE ad_impressions (id bigserial PRIMARY KEY, unit_id text NOT NULL, "
+             "creative_id text NOT NULL, completed boolean NOT NULL, received_at bigint NOT NULL)",
+             "CREATE INDEX ad_impressions_by_unit ON ad_impressions (unit_id)",
+         }},
     };
     return steps;
 }
@@ -176,6 +185,18 @@ constexpr Statement kInsertMeta{"insert_meta",
                                 "INSERT INTO meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING"};
 constexpr Statement kMeta{"meta", "SELECT value FROM meta WHERE key = $1"};
 constexpr Statement kListen{"listen", "LISTEN score_changed"};
+constexpr Statement kInsertStart{"insert_start",
+                                 "INSERT INTO analytics_starts (app_id, version, installation, language, received_at) "
+                                 "VALUES ($1, $2, $3, $4, $5::bigint)"};
+constexpr Statement kStartsOf{"starts_of",
+                              "SELECT app_id, version, installation, language, received_at FROM analytics_starts "
+                              "WHERE installation = $1 ORDER BY id"};
+constexpr Statement kInsertImpression{"insert_impression",
+                                      "INSERT INTO ad_impressions (unit_id, creative_id, completed, received_at) "
+                                      "VALUES ($1, $2, $3::boolean, $4::bigint)"};
+constexpr Statement kImpressionsOf{"impressions_of",
+                                   "SELECT unit_id, creative_id, completed::int, received_at FROM ad_impressions "
+                                   "WHERE unit_id = $1 ORDER BY id"};
 
 std::string IdArray(const std::vector<std::int64_t>& ids) {
     std::string text = "{";
@@ -383,6 +404,46 @@ public:
         return connection.InTransaction([&] {
             connection.Exec(kInsertMeta, {key, value});
             return TextAt(connection.Exec(kMeta, {key}).get(), 0, 0);
+        });
+    }
+
+    void SaveStartEvent(const StartEventRow& event) override {
+        connection.InTransaction([&] {
+            connection.Exec(kInsertStart, {event.appId, event.version, event.installation, event.language,
+                                           std::to_string(event.receivedAtSec)});
+        });
+    }
+
+    std::vector<StartEventRow> StartEventsOf(const std::string& installation) override {
+        return connection.InTransaction([&] {
+            pg::Result result = connection.Exec(kStartsOf, {installation});
+            std::vector<StartEventRow> rows;
+            for (int i = 0; i < PQntuples(result.get()); ++i) {
+                rows.push_back(StartEventRow{TextAt(result.get(), i, 0), TextAt(result.get(), i, 1),
+                                             TextAt(result.get(), i, 2), TextAt(result.get(), i, 3),
+                                             Int64At(result.get(), i, 4)});
+            }
+            return rows;
+        });
+    }
+
+    void SaveAdImpression(const AdImpressionRow& impression) override {
+        connection.InTransaction([&] {
+            connection.Exec(kInsertImpression,
+                            {impression.unitId, impression.creativeId, impression.completed ? "true" : "false",
+                             std::to_string(impression.receivedAtSec)});
+        });
+    }
+
+    std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) override {
+        return connection.InTransaction([&] {
+            pg::Result result = connection.Exec(kImpressionsOf, {unitId});
+            std::vector<AdImpressionRow> rows;
+            for (int i = 0; i < PQntuples(result.get()); ++i) {
+                rows.push_back(AdImpressionRow{TextAt(result.get(), i, 0), TextAt(result.get(), i, 1),
+                                               Int64At(result.get(), i, 2) != 0, Int64At(result.get(), i, 3)});
+            }
+            return rows;
         });
     }
 

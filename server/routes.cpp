@@ -25,7 +25,7 @@ Reply FromApi(const ApiResult& result) {
 }
 
 // The handlers: each one call of BackendApi with what the route gives it.
-constexpr std::array<Route, 11> kRoutes{{
+constexpr std::array<Route, 14> kRoutes{{
     {"POST", "/api/v1/accounts", Needs::Nothing, BodyKind::Object,
      [](const HandlerContext& c) { return FromApi(c.api.CreateAccount(c.caller, c.body)); }},
     {"POST", "/api/v1/login", Needs::Nothing, BodyKind::Object,
@@ -52,6 +52,12 @@ constexpr std::array<Route, 11> kRoutes{{
      [](const HandlerContext& c) {
          return Reply{200, "text/plain; charset=utf-8", ClockReply(c.nowSec), 0, ""};
      }},
+    {"GET", "/api/v1/ads/{unitId}", Needs::Nothing, BodyKind::None,
+     [](const HandlerContext& c) { return FromApi(c.api.AdForUnit(c.caller, c.params[0], c.query.Get("kind", ""))); }},
+    {"POST", "/api/v1/analytics/starts", Needs::Nothing, BodyKind::Object,
+     [](const HandlerContext& c) { return FromApi(c.api.RecordStart(c.caller, c.body)); }},
+    {"POST", "/api/v1/ads/{unitId}/impressions", Needs::Nothing, BodyKind::Object,
+     [](const HandlerContext& c) { return FromApi(c.api.RecordAdImpression(c.caller, c.params[0], c.body)); }},
 }};
 
 int HexValue(char c) {

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <sodium.h>
 
+#include <cmath>
+
 #include <boost/asio/ip/address.hpp>
 
 namespace sky::server {
@@ -121,6 +123,23 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     std::size_t argonMemKib = 0;
     app.add_option("--argon-mem-kib", argonMemKib, "Argon2id memory in KiB (0: libsodium's interactive cost)")
         ->check(CLI::Range(std::size_t{0}, std::size_t{1} << 20));
+    app.add_option("--ads-fill-rate", options.api.ads.fillRate,
+                   "share of ad requests answered with an ad, spread evenly (0 to 1; the rest: no fill)")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    app.add_option("--ads-fail-first", options.api.ads.failFirst,
+                   "the first N requests of every ad unit fail with 503 (the game retries them)")
+        ->check(CLI::Range(0, 1000000))
+        ->capture_default_str();
+    app.add_option("--ads-script", options.api.ads.script,
+                   "then the next requests of every ad unit, one letter each: F fails, N no fill, A an ad")
+        ->check([](const std::string& text) {
+            return ValidAdScript(text) ? std::string() : std::string("at most 256 of the letters F, N and A");
+        });
+    app.add_option("--analytics-limit", options.api.startsPerMinutePerAddress,
+                   "analytics start events per minute per client address")
+        ->check(CLI::Range(1, 100000000))
+        ->capture_default_str();
 
     std::vector<const char*> argv{"skyturret-server"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -136,6 +155,9 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
                 "Give the database: --db FILE (SQLite) or --postgres URL.\nRun with --help for the options."};
     if (options.api.argonOpsLimit != 0 && options.api.argonOpsLimit < crypto_pwhash_OPSLIMIT_MIN)
         return {std::nullopt, 2, "--argon-ops: at least " + std::to_string(crypto_pwhash_OPSLIMIT_MIN)};
+    // A range check lets NaN through (every comparison with it is false).
+    if (!std::isfinite(options.api.ads.fillRate))
+        return {std::nullopt, 2, "--ads-fill-rate: a number from 0 to 1\nRun with --help for the options."};
     boost::system::error_code badAddress;
     boost::asio::ip::make_address(options.address, badAddress);
     if (badAddress) return {std::nullopt, 2, "--address: \"" + options.address + "\" is not an IP address"};

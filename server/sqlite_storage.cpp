@@ -79,6 +79,25 @@ CREATE TABLE meta (
   value TEXT NOT NULL
 );
 )sql",
+        R"sql(
+CREATE TABLE analytics_starts (
+  id INTEGER PRIMARY KEY,
+  app_id TEXT NOT NULL,
+  version TEXT NOT NULL,
+  installation TEXT NOT NULL,
+  language TEXT NOT NULL,
+  received_at INTEGER NOT NULL
+);
+CREATE INDEX analytics_starts_installation ON analytics_starts(installation);
+CREATE TABLE ad_impressions (
+  id INTEGER PRIMARY KEY,
+  unit_id TEXT NOT NULL,
+  creative_id TEXT NOT NULL,
+  completed INTEGER NOT NULL,
+  received_at INTEGER NOT NULL
+);
+CREATE INDEX ad_impressions_unit ON ad_impressions(unit_id);
+)sql",
     };
     return steps;
 }
@@ -466,6 +485,67 @@ public:
         }
         tx.Commit();
         return stored;
+    }
+
+    void SaveStartEvent(const StartEventRow& event) override {
+        Transaction tx(db(), true);
+        {
+            Use insert(
+                Prepare("INSERT INTO analytics_starts (app_id, version, installation, language, received_at) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5)"));
+            insert->Bind(1, event.appId)
+                .Bind(2, event.version)
+                .Bind(3, event.installation)
+                .Bind(4, event.language)
+                .Bind(5, event.receivedAtSec)
+                .Run();
+        }
+        tx.Commit();
+    }
+
+    std::vector<StartEventRow> StartEventsOf(const std::string& installation) override {
+        Transaction tx(db(), false);
+        std::vector<StartEventRow> rows;
+        {
+            Use find(
+                Prepare("SELECT app_id, version, installation, language, received_at FROM analytics_starts "
+                        "WHERE installation = ?1 ORDER BY id"));
+            find->Bind(1, installation);
+            while (find->Step())
+                rows.push_back(StartEventRow{find->Text(0), find->Text(1), find->Text(2), find->Text(3), find->Int(4)});
+        }
+        tx.Commit();
+        return rows;
+    }
+
+    void SaveAdImpression(const AdImpressionRow& impression) override {
+        Transaction tx(db(), true);
+        {
+            Use insert(
+                Prepare("INSERT INTO ad_impressions (unit_id, creative_id, completed, received_at) "
+                        "VALUES (?1, ?2, ?3, ?4)"));
+            insert->Bind(1, impression.unitId)
+                .Bind(2, impression.creativeId)
+                .Bind(3, std::int64_t{impression.completed ? 1 : 0})
+                .Bind(4, impression.receivedAtSec)
+                .Run();
+        }
+        tx.Commit();
+    }
+
+    std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) override {
+        Transaction tx(db(), false);
+        std::vector<AdImpressionRow> rows;
+        {
+            Use find(
+                Prepare("SELECT unit_id, creative_id, completed, received_at FROM ad_impressions "
+                        "WHERE unit_id = ?1 ORDER BY id"));
+            find->Bind(1, unitId);
+            while (find->Step())
+                rows.push_back(AdImpressionRow{find->Text(0), find->Text(1), find->Int(2) != 0, find->Int(3)});
+        }
+        tx.Commit();
+        return rows;
     }
 
 private:

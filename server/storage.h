@@ -2,9 +2,10 @@
 //
 // Provides: accounts with their profile table, sessions (only the hash of a
 // token is ever stored), each account's best score per leaderboard, groups
-// with their members, and a small key-value table of the server's own
-// (the alias key). Every statement is a prepared statement with bound
-// parameters; no text from a request is ever spliced into SQL.
+// with their members, a small key-value table of the server's own (the
+// alias key), the analytics start events and the ads shown. Every statement
+// is a prepared statement with bound parameters; no text from a request is
+// ever spliced into SQL.
 //
 // A Database opens Storage connections; each server thread holds its own
 // connection for its life and never shares it. Every call is one
@@ -56,6 +57,25 @@ struct GroupRow {
 
 enum class JoinResult { Joined, AlreadyMember, NoSuchGroup };
 
+// One launch of the game as its analytics counts it: nothing personal (no
+// account, no address), the installation only as an opaque hash.
+struct StartEventRow {
+    std::string appId;         // 8-4-4-4-12 lowercase hex
+    std::string version;       // the game's version text
+    std::string installation;  // 64 lowercase hex digits
+    std::string language;      // one of the game's six codes
+    std::int64_t receivedAtSec = 0;
+};
+
+// One ad the game showed: which creative of which unit, and whether it was
+// watched to its end (a rewarded video's reward) or closed before.
+struct AdImpressionRow {
+    std::string unitId;  // 16 lowercase hex digits
+    std::string creativeId;
+    bool completed = false;
+    std::int64_t receivedAtSec = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -100,6 +120,15 @@ public:
     // `value` when the key is missing and answers what is stored, so every
     // process of one database agrees on it.
     virtual std::string GetOrCreateMeta(const std::string& key, const std::string& value) = 0;
+
+    // Analytics: every start event is kept as one row.
+    virtual void SaveStartEvent(const StartEventRow& event) = 0;
+    // The events of one installation hash, in the order they were stored.
+    virtual std::vector<StartEventRow> StartEventsOf(const std::string& installation) = 0;
+
+    // Ads shown, one row each; a unit's in the order they were stored.
+    virtual void SaveAdImpression(const AdImpressionRow& impression) = 0;
+    virtual std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) = 0;
 };
 
 // A change another process made, as the PostgreSQL back end hears it.

@@ -126,6 +126,10 @@ public:
     JoinResult JoinGroup(const std::string&, std::int64_t) override { throw Failure(kMessage); }
     std::vector<GroupRow> GroupsOf(std::int64_t) override { throw Failure(kMessage); }
     std::string GetOrCreateMeta(const std::string&, const std::string&) override { throw Failure(kMessage); }
+    void SaveStartEvent(const server::StartEventRow&) override { throw Failure(kMessage); }
+    std::vector<server::StartEventRow> StartEventsOf(const std::string&) override { throw Failure(kMessage); }
+    void SaveAdImpression(const server::AdImpressionRow&) override { throw Failure(kMessage); }
+    std::vector<server::AdImpressionRow> AdImpressionsOf(const std::string&) override { throw Failure(kMessage); }
 };
 
 template <typename Failure>

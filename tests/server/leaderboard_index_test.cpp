@@ -138,6 +138,12 @@ public:
     std::string GetOrCreateMeta(const std::string& k, const std::string& v) override {
         return inner->GetOrCreateMeta(k, v);
     }
+    void SaveStartEvent(const server::StartEventRow& e) override { inner->SaveStartEvent(e); }
+    std::vector<server::StartEventRow> StartEventsOf(const std::string& i) override { return inner->StartEventsOf(i); }
+    void SaveAdImpression(const server::AdImpressionRow& a) override { inner->SaveAdImpression(a); }
+    std::vector<server::AdImpressionRow> AdImpressionsOf(const std::string& u) override {
+        return inner->AdImpressionsOf(u);
+    }
 
 private:
     std::unique_ptr<server::Storage> inner;

@@ -95,6 +95,28 @@ TEST(PostgresStorage, MigrationsRunOnceEachAndASecondOpenChangesNothing) {
     EXPECT_EQ(Count(database, "SELECT xmin::text::bigint FROM schema_version ORDER BY version DESC LIMIT 1"), stamp);
 }
 
+// A database the first server made (no start events nor ads shown yet) keeps its
+// accounts and takes start events once this server opens it.
+TEST(PostgresStorage, ADatabaseOfTheFirstSchemaGainsTheStartEventsAndAdsShownAndKeepsItsData) {
+    SKY_SKIP_WITHOUT_POSTGRES();
+    PostgresTestDatabase database;
+    const int version = OpenPostgres(database.url())->SchemaVersion();
+    ASSERT_GE(version, 2);
+    NewAccount(*OpenPostgres(database.url())->Connect(), "device-0001");
+    database.Sql().Exec(Statement{"", "DROP TABLE analytics_starts"});
+    database.Sql().Exec(Statement{"", "DROP TABLE ad_impressions"});
+    database.Sql().Exec(Statement{"", "DELETE FROM schema_version WHERE version > 1"});
+
+    auto reopened = OpenPostgres(database.url());
+    EXPECT_EQ(reopened->SchemaVersion(), version);
+    auto storage = reopened->Connect();
+    EXPECT_TRUE(storage->AccountByName("device-0001").has_value());
+    storage->SaveStartEvent({"3f2b8c1e-7a4d-4e9b-b2c6-0d1e5f6a7b8c", "1.0", std::string(64, 'a'), "ru", 7});
+    EXPECT_EQ(storage->StartEventsOf(std::string(64, 'a')).size(), 1u);
+    storage->SaveAdImpression({"0123456789abcdef", "aero_0", true, 7});
+    EXPECT_EQ(storage->AdImpressionsOf("0123456789abcdef").size(), 1u);
+}
+
 TEST(PostgresStorage, ProcessesOpeningAtOnceMigrateOnceAndAllStart) {
     SKY_SKIP_WITHOUT_POSTGRES();
     PostgresTestDatabase database;

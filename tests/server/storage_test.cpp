@@ -118,7 +118,12 @@ void SetUserVersion(const std::string& file, int version) {
 TEST(SqliteStorageTest, AFileOfANewerServerIsRefusedAndLeftAsItWas) {
     TempDir dir;
     const std::string file = (dir / "server.sqlite").string();
-    server::OpenSqlite(file)->Connect()->CreateAccount("device-0001", "h", {});
+    int version = 0;
+    {
+        auto database = server::OpenSqlite(file);
+        version = database->SchemaVersion();
+        database->Connect()->CreateAccount("device-0001", "h", {});
+    }
     SetUserVersion(file, 99);
     try {
         server::OpenSqlite(file);
@@ -126,8 +131,38 @@ TEST(SqliteStorageTest, AFileOfANewerServerIsRefusedAndLeftAsItWas) {
     } catch (const StorageError& error) {
         EXPECT_NE(std::string(error.what()).find("newer"), std::string::npos) << error.what();
     }
-    SetUserVersion(file, 1);
+    SetUserVersion(file, version);
     EXPECT_TRUE(server::OpenSqlite(file)->Connect()->AccountByName("device-0001").has_value());
+}
+
+// A file the first server made (no start events nor ads shown yet) keeps its
+// accounts and takes start events once it is opened by this one.
+TEST(SqliteStorageTest, AFileOfTheFirstSchemaGainsTheStartEventsAndAdsShownAndKeepsItsData) {
+    TempDir dir;
+    const std::string file = (dir / "server.sqlite").string();
+    int version = 0;
+    {
+        auto database = server::OpenSqlite(file);
+        version = database->SchemaVersion();
+        database->Connect()->CreateAccount("device-0001", "h", {});
+    }
+    ASSERT_GE(version, 2);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE analytics_starts", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE ad_impressions", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SetUserVersion(file, 1);
+    auto database = server::OpenSqlite(file);
+    EXPECT_EQ(database->SchemaVersion(), version);
+    auto storage = database->Connect();
+    EXPECT_TRUE(storage->AccountByName("device-0001").has_value());
+    storage->SaveStartEvent({"3f2b8c1e-7a4d-4e9b-b2c6-0d1e5f6a7b8c", "1.0", std::string(64, 'a'), "ru", 7});
+    EXPECT_EQ(storage->StartEventsOf(std::string(64, 'a')).size(), 1u);
+    storage->SaveAdImpression({"0123456789abcdef", "aero_0", true, 7});
+    EXPECT_EQ(storage->AdImpressionsOf("0123456789abcdef").size(), 1u);
 }
 
 TEST(SqliteStorageTest, AFileThatIsNoDatabaseIsAClearError) {
