@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "server/sandbox_store.h"
 #include "server/storage.h"
 
 namespace sky::server {
@@ -43,6 +44,7 @@ struct ApiSettings {
     // Argon2id cost; tests lower it (libsodium's interactive limits by default).
     unsigned long long argonOpsLimit = 0;  // 0: crypto_pwhash_OPSLIMIT_INTERACTIVE
     std::size_t argonMemLimitBytes = 0;    // 0: crypto_pwhash_MEMLIMIT_INTERACTIVE
+    StoreOutcome storeOutcome = StoreOutcome::Confirm;
 };
 
 // What every thread of one server process shares.
@@ -57,6 +59,8 @@ struct ApiShared {
     std::string dummyPasswordHash;
     // Seconds since the epoch; tests step it.
     std::function<std::int64_t()> nowSec;
+    // The sandbox store's signing keys; without them the store is closed.
+    std::optional<StoreKeys> storeKeys;
 };
 
 // Builds the shared part for a database: reads (or makes) the alias key,
@@ -91,6 +95,10 @@ public:
     ApiResult SaveGroup(const Caller& caller, const Json& body);
     ApiResult JoinGroup(const Caller& caller, const std::string& groupName);
     ApiResult FetchMemberships(const Caller& caller, const std::string& accountId);
+    // The sandbox store (server/sandbox_store.cpp).
+    ApiResult ListProducts();
+    ApiResult StorePublicKey();
+    ApiResult Purchase(const Caller& caller, const Json& body);
 
     // The public alias of an account: "Pilot-" and four characters of a
     // keyed hash of its id.

@@ -56,6 +56,15 @@ struct GroupRow {
 
 enum class JoinResult { Joined, AlreadyMember, NoSuchGroup };
 
+// One purchase of the sandbox store, as its receipt gives it.
+struct PurchaseRow {
+    std::string transactionId;  // unique
+    std::int64_t accountId = 0;
+    std::string productId;
+    std::int64_t gold = 0;
+    std::int64_t issuedAtSec = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -100,6 +109,13 @@ public:
     // `value` when the key is missing and answers what is stored, so every
     // process of one database agrees on it.
     virtual std::string GetOrCreateMeta(const std::string& key, const std::string& value) = 0;
+
+    // The sandbox store's purchases. RecordPurchase throws StorageError when
+    // the transaction id is taken or the account does not exist (nothing is
+    // stored then). A back end without the table throws for both.
+    virtual void RecordPurchase(const PurchaseRow& row);
+    // An account's purchases, the earliest first.
+    virtual std::vector<PurchaseRow> PurchasesOf(std::int64_t accountId);
 };
 
 // A change another process made, as the PostgreSQL back end hears it.

@@ -118,7 +118,12 @@ void SetUserVersion(const std::string& file, int version) {
 TEST(SqliteStorageTest, AFileOfANewerServerIsRefusedAndLeftAsItWas) {
     TempDir dir;
     const std::string file = (dir / "server.sqlite").string();
-    server::OpenSqlite(file)->Connect()->CreateAccount("device-0001", "h", {});
+    int version = 0;
+    {
+        auto database = server::OpenSqlite(file);
+        version = database->SchemaVersion();
+        database->Connect()->CreateAccount("device-0001", "h", {});
+    }
     SetUserVersion(file, 99);
     try {
         server::OpenSqlite(file);
@@ -126,7 +131,7 @@ TEST(SqliteStorageTest, AFileOfANewerServerIsRefusedAndLeftAsItWas) {
     } catch (const StorageError& error) {
         EXPECT_NE(std::string(error.what()).find("newer"), std::string::npos) << error.what();
     }
-    SetUserVersion(file, 1);
+    SetUserVersion(file, version);
     EXPECT_TRUE(server::OpenSqlite(file)->Connect()->AccountByName("device-0001").has_value());
 }
 
