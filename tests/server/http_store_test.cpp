@@ -191,6 +191,28 @@ TEST_P(HttpStore, TheOutcomeSettingAnswersCancelledOrFailedPurchasesThatPayNothi
     }
 }
 
+// Processes of one PostgreSQL database must share one key, so with no key
+// given the store is closed rather than signing with a key of its own; the
+// rest of the server serves as ever.
+TEST(HttpStoreKeyless, WithPostgresAndNoKeyGivenTheStoreIsClosedAndTheRestServes) {
+    SKIP_WITHOUT_SERVER_DATABASE(ServerDatabase::Postgres);
+    ServerProcess keyless(ServerDatabase::Postgres);
+    ASSERT_TRUE(keyless.Listening()) << keyless.Err();
+    EXPECT_TRUE(keyless.WaitForErr("the store is closed")) << keyless.Err();
+    const HttpAccount account = CreateHttpAccount(keyless.Port());
+    ASSERT_FALSE(account.token.empty());
+    const auto key = Fetch(keyless.Port(), "GET", "/api/v1/store/public-key");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->status, 503) << key->body;
+    const auto bought =
+        Fetch(keyless.Port(), "POST", "/api/v1/store/purchases", R"({"productId":"40GB"})", account.token);
+    ASSERT_TRUE(bought);
+    EXPECT_EQ(bought->status, 503) << bought->body;
+    const auto products = Fetch(keyless.Port(), "GET", "/api/v1/store/products");
+    ASSERT_TRUE(products);
+    EXPECT_EQ(products->status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, HttpStore, ::testing::ValuesIn(ServerDatabases()),
                          [](const auto& info) { return ServerDatabaseLabel(info.param); });
 
