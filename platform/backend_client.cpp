@@ -11,4 +11,11 @@ BackendClient* BackendClient::Instance() { return installedClient; }
 
 void BackendClient::SetInstance(BackendClient* client) { installedClient = client; }
 
+void BackendClient::purchaseProduct(const std::string&, PurchaseCallback done) {
+    if (!done) return;
+    PurchaseResult result;
+    result.message = "this backend has no store";
+    done(result);
+}
+
 }  // namespace sky

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/in_app_purchase.h"
+
 namespace sky {
 
 class MainThreadQueue;
@@ -87,6 +89,15 @@ public:
 
     // Requests sent whose callback has not run yet.
     virtual int RequestsInFlight() const = 0;
+
+    // The server's sandbox store: buys `productId` for the logged-in
+    // account. Confirmed carries the receipt as the server sent it, its
+    // fields typed and bounded but its signature not checked (SandboxStore
+    // checks it); the server's cancel is Cancelled; anything else Failed with
+    // the reason. A client with no store (a double that does not script one)
+    // fails the purchase inside the call.
+    using PurchaseCallback = std::function<void(const PurchaseResult& result)>;
+    virtual void purchaseProduct(const std::string& productId, PurchaseCallback done);
 
     static BackendClient* Instance();
     static void SetInstance(BackendClient* client);

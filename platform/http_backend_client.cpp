@@ -56,6 +56,7 @@ struct Outcome {
     std::optional<ScoreEntry> entry;  // fetchAccountScore: none when the account has no score yet
     BackendGroup group;
     std::vector<BackendGroup> groups;
+    PurchaseResult purchase;  // purchaseProduct
 };
 
 // A reply that is not what the interface says, named by the field.
@@ -195,6 +196,27 @@ void ReadGroups(const Json& body, Outcome& out) {
     if (!groups.is_array()) Refuse("groups", "is not an array");
     for (std::size_t i = 0; i < groups.size(); ++i)
         out.groups.push_back(ReadGroup(groups[i], "groups[" + std::to_string(i) + "]"));
+}
+
+// A purchase's reply: its fields typed and bounded here; whether they are
+// well formed and signed is the store service's to check.
+void ReadPurchase(const Json& body, Outcome& out) {
+    const std::string status = Text(Member(body, "status", ""), "status", 32);
+    if (status == "cancelled") {
+        out.purchase.outcome = PurchaseOutcome::Cancelled;
+        return;
+    }
+    if (status != "confirmed") Refuse("status", "is neither confirmed nor cancelled");
+    const Json& receipt = Member(body, "receipt", "");
+    PurchaseReceipt& r = out.purchase.receipt;
+    r.transactionId = Text(Member(receipt, "transactionId", "receipt"), "receipt.transactionId", 64);
+    r.productId = Text(Member(receipt, "productId", "receipt"), "receipt.productId", 64);
+    r.gold = Whole(Member(receipt, "gold", "receipt"), "receipt.gold", 0, 1000000000);
+    r.accountId = IdText(Member(receipt, "accountId", "receipt"), "receipt.accountId");
+    r.issuedAtSec =
+        Whole(Member(receipt, "issuedAt", "receipt"), "receipt.issuedAt", 0, std::numeric_limits<std::int64_t>::max());
+    r.signatureHex = Text(Member(body, "signature", ""), "signature", 256);
+    out.purchase.outcome = PurchaseOutcome::Confirmed;
 }
 
 // A refusal's text: the server's own message when it sent one (the game
@@ -426,6 +448,24 @@ public:
             [&](std::uint64_t id) {
                 if (accountId <= 0) return Fail(id, "not an account id");
                 Send(id, "GET", "api/v1/accounts/" + std::to_string(accountId) + "/groups", "", true, ReadGroups);
+            });
+    }
+
+    void purchaseProduct(const std::string& productId, PurchaseCallback done) override {
+        Run(
+            [done = std::move(done)](Outcome& out) {
+                if (!done) return;
+                if (!out.ok) {
+                    PurchaseResult failed;
+                    failed.message = out.error;
+                    return done(failed);
+                }
+                done(out.purchase);
+            },
+            [&](std::uint64_t id) {
+                if (productId.empty() || productId.size() > 64) return Fail(id, "not a product id");
+                Send(id, "POST", "api/v1/store/purchases", JsonBody(Json{{"productId", productId}}), true,
+                     ReadPurchase);
             });
     }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "server/house_ads.h"
+#include "server/sandbox_store.h"
 #include "server/storage.h"
 
 namespace sky::server {
@@ -47,6 +48,7 @@ struct ApiSettings {
     AdSettings ads;
     int startsPerMinutePerAddress = 30;       // analytics start events
     int impressionsPerMinutePerAddress = 60;  // ads reported shown
+    StoreOutcome storeOutcome = StoreOutcome::Confirm;
 };
 
 // What every thread of one server process shares.
@@ -63,6 +65,8 @@ struct ApiShared {
     std::function<std::int64_t()> nowSec;
     // Made from the settings' ads by MakeShared; every unit fills until then.
     std::shared_ptr<AdService> ads = std::make_shared<AdService>(AdSettings{});
+    // The sandbox store's signing keys; without them the store is closed.
+    std::optional<StoreKeys> storeKeys;
 };
 
 // Builds the shared part for a database: reads (or makes) the alias key,
@@ -105,6 +109,10 @@ public:
     // Stores one analytics start event; no account needed (see the route's
     // description in docs/server-api.md for why that is safe).
     ApiResult RecordStart(const Caller& caller, const Json& body);
+    // The sandbox store (server/sandbox_store.cpp).
+    ApiResult ListProducts();
+    ApiResult StorePublicKey();
+    ApiResult Purchase(const Caller& caller, const Json& body);
 
     // The public alias of an account: "Pilot-" and four characters of a
     // keyed hash of its id.

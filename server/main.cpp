@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -55,6 +56,26 @@ int main(int argc, char** argv) {
     }
     const ServerOptions& options = *parsed.options;
 
+    // The store's key: the environment's, else the key file's. Without
+    // either (PostgreSQL with no --store-key) the store stays closed; a key
+    // that is there but cannot be read stops the start as a database would,
+    // once the database itself has opened.
+    const char* envKey = std::getenv("SKYTURRET_STORE_SIGNING_KEY");
+    const std::string keyFile = StoreKeyFile(options);
+    const bool storeKeyGiven = (envKey && *envKey) || !keyFile.empty();
+    auto loadStoreKeys = [&]() -> std::optional<StoreKeys> {
+        std::string problem;
+        std::optional<StoreKeys> keys = LoadStoreKeys(envKey ? envKey : "", keyFile, problem);
+        if (!keys) ErrLine("skyturret-server: " + problem);
+        return keys;
+    };
+    if (options.printStorePublicKey) {
+        const std::optional<StoreKeys> keys = loadStoreKeys();
+        if (!keys) return kExitDatabase;
+        std::printf("%s\n", LowerHex(keys->publicKey).c_str());
+        return 0;
+    }
+
     // The signals are taken by sigwait below, on this thread only: every
     // thread started from here on inherits the mask.
     sigset_t stopSignals;
@@ -69,13 +90,19 @@ int main(int argc, char** argv) {
         options.threads > 0 ? options.threads : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     std::unique_ptr<Database> database;
     std::vector<std::unique_ptr<BackendApi>> apis;
+    std::shared_ptr<ApiShared> shared;
     try {
         database = options.postgresUrl.empty() ? OpenSqlite(options.sqliteFile) : OpenPostgres(options.postgresUrl);
-        std::shared_ptr<ApiShared> shared = MakeShared(*database, options.api, WallClockSec);
+        shared = MakeShared(*database, options.api, WallClockSec);
         for (int i = 0; i < threads; ++i) apis.push_back(std::make_unique<BackendApi>(shared, database->Connect()));
     } catch (const std::exception& e) {
         ErrLine("skyturret-server: cannot open the database " + DatabaseName(options) + ": " +
                 ScrubPassword(e.what(), options.postgresUrl));
+        return kExitDatabase;
+    }
+    if (!storeKeyGiven) {
+        ErrLine("skyturret-server: the store is closed: no --store-key and no SKYTURRET_STORE_SIGNING_KEY");
+    } else if (!(shared->storeKeys = loadStoreKeys())) {
         return kExitDatabase;
     }
 

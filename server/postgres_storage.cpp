@@ -94,6 +94,15 @@ const std::vector<Migration>& Migrations() {
              "creative_id text NOT NULL, completed boolean NOT NULL, received_at bigint NOT NULL)",
              "CREATE INDEX ad_impressions_by_unit ON ad_impressions (unit_id)",
          }},
+        {3,
+         {
+             // The sandbox store's purchases; bought keeps a second's
+             // purchases in the order they were made.
+             "CREATE TABLE purchases (transaction_id text PRIMARY KEY, "
+             "account_id bigint NOT NULL REFERENCES accounts (id) ON DELETE CASCADE, product_id text NOT NULL, "
+             "gold bigint NOT NULL, issued_at bigint NOT NULL, bought bigserial)",
+             "CREATE INDEX purchases_by_account ON purchases (account_id, issued_at, bought)",
+         }},
     };
     return steps;
 }
@@ -197,6 +206,12 @@ constexpr Statement kInsertImpression{"insert_impression",
 constexpr Statement kImpressionsOf{"impressions_of",
                                    "SELECT unit_id, creative_id, completed::int, received_at FROM ad_impressions "
                                    "WHERE unit_id = $1 ORDER BY id"};
+constexpr Statement kInsertPurchase{"insert_purchase",
+                                    "INSERT INTO purchases (transaction_id, account_id, product_id, gold, issued_at) "
+                                    "VALUES ($1, $2::bigint, $3, $4::bigint, $5::bigint)"};
+constexpr Statement kPurchasesOf{"purchases_of",
+                                 "SELECT transaction_id, account_id, product_id, gold, issued_at FROM purchases "
+                                 "WHERE account_id = $1::bigint ORDER BY issued_at, bought"};
 
 std::string IdArray(const std::vector<std::int64_t>& ids) {
     std::string text = "{";
@@ -442,6 +457,26 @@ public:
             for (int i = 0; i < PQntuples(result.get()); ++i) {
                 rows.push_back(AdImpressionRow{TextAt(result.get(), i, 0), TextAt(result.get(), i, 1),
                                                Int64At(result.get(), i, 2) != 0, Int64At(result.get(), i, 3)});
+            }
+            return rows;
+        });
+    }
+
+    void RecordPurchase(const PurchaseRow& row) override {
+        connection.InTransaction([&] {
+            connection.Exec(kInsertPurchase, {row.transactionId, std::to_string(row.accountId), row.productId,
+                                              std::to_string(row.gold), std::to_string(row.issuedAtSec)});
+        });
+    }
+
+    std::vector<PurchaseRow> PurchasesOf(std::int64_t accountId) override {
+        return connection.InTransaction([&] {
+            pg::Result found = connection.Exec(kPurchasesOf, {std::to_string(accountId)});
+            std::vector<PurchaseRow> rows;
+            for (int i = 0; i < PQntuples(found.get()); ++i) {
+                rows.push_back(PurchaseRow{TextAt(found.get(), i, 0), Int64At(found.get(), i, 1),
+                                           TextAt(found.get(), i, 2), Int64At(found.get(), i, 3),
+                                           Int64At(found.get(), i, 4)});
             }
             return rows;
         });

@@ -25,7 +25,7 @@ Reply FromApi(const ApiResult& result) {
 }
 
 // The handlers: each one call of BackendApi with what the route gives it.
-constexpr std::array<Route, 14> kRoutes{{
+constexpr std::array<Route, 17> kRoutes{{
     {"POST", "/api/v1/accounts", Needs::Nothing, BodyKind::Object,
      [](const HandlerContext& c) { return FromApi(c.api.CreateAccount(c.caller, c.body)); }},
     {"POST", "/api/v1/login", Needs::Nothing, BodyKind::Object,
@@ -58,6 +58,12 @@ constexpr std::array<Route, 14> kRoutes{{
      [](const HandlerContext& c) { return FromApi(c.api.RecordStart(c.caller, c.body)); }},
     {"POST", "/api/v1/ads/{unitId}/impressions", Needs::Nothing, BodyKind::Object,
      [](const HandlerContext& c) { return FromApi(c.api.RecordAdImpression(c.caller, c.params[0], c.body)); }},
+    {"GET", "/api/v1/store/products", Needs::Nothing, BodyKind::None,
+     [](const HandlerContext& c) { return FromApi(c.api.ListProducts()); }},
+    {"GET", "/api/v1/store/public-key", Needs::Nothing, BodyKind::None,
+     [](const HandlerContext& c) { return FromApi(c.api.StorePublicKey()); }},
+    {"POST", "/api/v1/store/purchases", Needs::Account, BodyKind::Object,
+     [](const HandlerContext& c) { return FromApi(c.api.Purchase(c.caller, c.body)); }},
 }};
 
 int HexValue(char c) {

@@ -76,6 +76,12 @@ std::string ScrubPassword(const std::string& message, const std::string& url) {
     return out;
 }
 
+std::string StoreKeyFile(const ServerOptions& options) {
+    if (!options.storeKeyFile.empty()) return options.storeKeyFile;
+    if (!options.sqliteFile.empty()) return options.sqliteFile + ".store-key";
+    return {};
+}
+
 ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     ServerOptions options;
     CLI::App app{"skyturret-server: the game's online server (accounts, profiles, leaderboards, groups, clock)",
@@ -141,6 +147,16 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
         ->check(CLI::Range(1, 100000000))
         ->capture_default_str();
 
+    app.add_option("--store-key", options.storeKeyFile,
+                   "the sandbox store's signing key file, made on first start (default: beside the SQLite file); "
+                   "SKYTURRET_STORE_SIGNING_KEY overrides it");
+    std::string storeOutcome = "confirm";
+    app.add_option("--store-outcome", storeOutcome, "what every purchase answers, for tests: confirm, cancel or fail")
+        ->check(CLI::IsMember({"confirm", "cancel", "fail"}))
+        ->capture_default_str();
+    app.add_flag("--print-store-public-key", options.printStorePublicKey,
+                 "print the store's public key (hex) for the game's build and exit");
+
     std::vector<const char*> argv{"skyturret-server"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     try {
@@ -163,6 +179,9 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     if (badAddress) return {std::nullopt, 2, "--address: \"" + options.address + "\" is not an IP address"};
     options.port = static_cast<std::uint16_t>(port);
     options.accessLog = !noAccessLog;
+    options.api.storeOutcome = storeOutcome == "cancel" ? StoreOutcome::Cancel
+                               : storeOutcome == "fail" ? StoreOutcome::Fail
+                                                        : StoreOutcome::Confirm;
     options.api.argonMemLimitBytes = argonMemKib * 1024;
     if (argonMemKib != 0 && options.api.argonMemLimitBytes < crypto_pwhash_MEMLIMIT_MIN)
         return {std::nullopt, 2, "--argon-mem-kib: at least " + std::to_string(crypto_pwhash_MEMLIMIT_MIN / 1024)};

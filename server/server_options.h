@@ -22,7 +22,15 @@ struct ServerOptions {
     int stopTimeoutMs = 5000;  // at a stop, requests in flight get this long to finish
     bool accessLog = true;
     ApiSettings api;
+    // The sandbox store's key file (server/sandbox_store.h); empty: beside
+    // the SQLite file ("FILE.store-key"), or no store with PostgreSQL unless
+    // the environment gives the key.
+    std::string storeKeyFile;
+    bool printStorePublicKey = false;  // print the public key in hex and exit
 };
+
+// The store key file the options name or imply (may be empty).
+std::string StoreKeyFile(const ServerOptions& options);
 
 // What the command line asks: run with the options, or exit at once with
 // `exitCode` after printing `message` (the help text on standard output

@@ -98,6 +98,16 @@ CREATE TABLE ad_impressions (
 );
 CREATE INDEX ad_impressions_unit ON ad_impressions(unit_id);
 )sql",
+        R"sql(
+CREATE TABLE purchases (
+  transaction_id TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+  product_id TEXT NOT NULL,
+  gold INTEGER NOT NULL,
+  issued_at INTEGER NOT NULL
+);
+CREATE INDEX purchases_by_account ON purchases(account_id, issued_at);
+)sql",
     };
     return steps;
 }
@@ -503,6 +513,22 @@ public:
         tx.Commit();
     }
 
+    void RecordPurchase(const PurchaseRow& row) override {
+        Transaction tx(db(), true);
+        {
+            Use insert(
+                Prepare("INSERT INTO purchases (transaction_id, account_id, product_id, gold, issued_at) "
+                        "VALUES (?1, ?2, ?3, ?4, ?5)"));
+            insert->Bind(1, row.transactionId)
+                .Bind(2, row.accountId)
+                .Bind(3, row.productId)
+                .Bind(4, row.gold)
+                .Bind(5, row.issuedAtSec)
+                .Run();
+        }
+        tx.Commit();
+    }
+
     std::vector<StartEventRow> StartEventsOf(const std::string& installation) override {
         Transaction tx(db(), false);
         std::vector<StartEventRow> rows;
@@ -543,6 +569,21 @@ public:
             find->Bind(1, unitId);
             while (find->Step())
                 rows.push_back(AdImpressionRow{find->Text(0), find->Text(1), find->Int(2) != 0, find->Int(3)});
+        }
+        tx.Commit();
+        return rows;
+    }
+
+    std::vector<PurchaseRow> PurchasesOf(std::int64_t accountId) override {
+        Transaction tx(db(), false);
+        std::vector<PurchaseRow> rows;
+        {
+            Use find(
+                Prepare("SELECT transaction_id, account_id, product_id, gold, issued_at FROM purchases "
+                        "WHERE account_id = ?1 ORDER BY issued_at, rowid"));
+            find->Bind(1, accountId);
+            while (find->Step())
+                rows.push_back(PurchaseRow{find->Text(0), find->Int(1), find->Text(2), find->Int(3), find->Int(4)});
         }
         tx.Commit();
         return rows;

@@ -76,6 +76,15 @@ struct AdImpressionRow {
     std::int64_t receivedAtSec = 0;
 };
 
+// One purchase of the sandbox store, as its receipt gives it.
+struct PurchaseRow {
+    std::string transactionId;  // unique
+    std::int64_t accountId = 0;
+    std::string productId;
+    std::int64_t gold = 0;
+    std::int64_t issuedAtSec = 0;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -129,6 +138,13 @@ public:
     // Ads shown, one row each; a unit's in the order they were stored.
     virtual void SaveAdImpression(const AdImpressionRow& impression) = 0;
     virtual std::vector<AdImpressionRow> AdImpressionsOf(const std::string& unitId) = 0;
+
+    // The sandbox store's purchases. RecordPurchase throws StorageError when
+    // the transaction id is taken or the account does not exist (nothing is
+    // stored then). A back end without the table throws for both.
+    virtual void RecordPurchase(const PurchaseRow& row);
+    // An account's purchases, the earliest first.
+    virtual std::vector<PurchaseRow> PurchasesOf(std::int64_t accountId);
 };
 
 // A change another process made, as the PostgreSQL back end hears it.

@@ -105,6 +105,7 @@ TEST(PostgresStorage, ADatabaseOfTheFirstSchemaGainsTheStartEventsAndAdsShownAnd
     NewAccount(*OpenPostgres(database.url())->Connect(), "device-0001");
     database.Sql().Exec(Statement{"", "DROP TABLE analytics_starts"});
     database.Sql().Exec(Statement{"", "DROP TABLE ad_impressions"});
+    database.Sql().Exec(Statement{"", "DROP TABLE purchases"});
     database.Sql().Exec(Statement{"", "DELETE FROM schema_version WHERE version > 1"});
 
     auto reopened = OpenPostgres(database.url());

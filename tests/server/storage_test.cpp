@@ -152,6 +152,7 @@ TEST(SqliteStorageTest, AFileOfTheFirstSchemaGainsTheStartEventsAndAdsShownAndKe
         ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "DROP TABLE analytics_starts", nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, "DROP TABLE ad_impressions", nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE purchases", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
     }
     SetUserVersion(file, 1);

@@ -1,0 +1,51 @@
+// An in-app purchase service for tests, whose every request records the
+// product asked and answers as the test scripts it: confirmed with a receipt
+// signed by the double's own key (so the game's checks pass with
+// PublicKeyHex()), cancelled, failed with a text, or never. Answers go
+// through the running world's main-thread queue like the real service's, so
+// a result runs at the start of the next frame, never inside the call.
+//
+// Installs itself as InAppPurchase::Instance() while it lives.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/in_app_purchase.h"
+
+namespace sky::test {
+
+class ScriptedStore : public InAppPurchase {
+public:
+    enum class Answer { Confirm, Cancel, Fail, Never };
+
+    ScriptedStore();
+    ~ScriptedStore() override;
+    ScriptedStore(const ScriptedStore&) = delete;
+    ScriptedStore& operator=(const ScriptedStore&) = delete;
+
+    // How requests answer from now on (Confirm until told).
+    void Script(Answer answer, std::string failText = "Scripted failure");
+    // The key the double signs with, as a build would carry it.
+    std::string PublicKeyHex() const;
+    // A receipt for `productId` signed with the double's key (the packs' gold;
+    // 0 for an unknown product), with a fresh transaction id.
+    PurchaseReceipt SignedReceipt(const std::string& productId, std::int64_t accountId = 1);
+    const std::vector<std::string>& Requests() const { return requests; }
+
+    void RequestProduct(const std::string& productId, Done done) override;
+    int RequestsInFlight() const override { return inFlight; }
+
+private:
+    Answer answer = Answer::Confirm;
+    std::string failText;
+    std::string publicKey;
+    std::string secretKey;
+    std::vector<std::string> requests;
+    int nextTransaction = 1;
+    int inFlight = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+}  // namespace sky::test
