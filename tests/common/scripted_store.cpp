@@ -10,14 +10,14 @@
 
 namespace sky::test {
 
-namespace {
-
-std::string Hex(const std::string& bytes) {
+std::string LowerHexOf(const std::string& bytes) {
     std::string hex(bytes.size() * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     hex.pop_back();
     return hex;
 }
+
+namespace {
 
 std::int64_t PackGold(const std::string& productId) {
     if (productId == "40GB") return 40;
@@ -49,7 +49,7 @@ void ScriptedStore::Script(Answer a, std::string text) {
     failText = std::move(text);
 }
 
-std::string ScriptedStore::PublicKeyHex() const { return Hex(publicKey); }
+std::string ScriptedStore::PublicKeyHex() const { return LowerHexOf(publicKey); }
 
 PurchaseReceipt ScriptedStore::SignedReceipt(const std::string& productId, std::int64_t accountId) {
     char id[33];
@@ -60,7 +60,7 @@ PurchaseReceipt ScriptedStore::SignedReceipt(const std::string& productId, std::
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                          reinterpret_cast<const unsigned char*>(secretKey.data()));
-    receipt.signatureHex = Hex(signature);
+    receipt.signatureHex = LowerHexOf(signature);
     return receipt;
 }
 

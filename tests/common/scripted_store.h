@@ -16,6 +16,9 @@
 
 namespace sky::test {
 
+// Bytes in lowercase hex, as keys and signatures travel.
+std::string LowerHexOf(const std::string& bytes);
+
 class ScriptedStore : public InAppPurchase {
 public:
     enum class Answer { Confirm, Cancel, Fail, Never };

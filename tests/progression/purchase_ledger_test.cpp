@@ -15,13 +15,6 @@
 namespace sky::test {
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    std::string hex(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    hex.pop_back();
-    return hex;
-}
-
 class PurchaseLedgerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,7 +33,7 @@ protected:
         crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                              reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                              reinterpret_cast<const unsigned char*>(secretKey.data()));
-        receipt.signatureHex = Hex(signature);
+        receipt.signatureHex = LowerHexOf(signature);
         return receipt;
     }
 
@@ -70,14 +63,14 @@ constexpr const char* kSecond = "ffeeddccbbaa99887766554433221100";
 TEST_F(PurchaseLedgerTest, AKeptReceiptIsCreditedOnceEvenWhenTheGameIsKilledBeforeTheCredit) {
     {
         auto store = Launch();
-        PurchaseLedger ledger(*store, Hex(publicKey));
+        PurchaseLedger ledger(*store, LowerHexOf(publicKey));
         ASSERT_TRUE(ledger.Keep(Signed(kFirst)));
         // Killed here: the gold was never added, nothing more committed.
         ASSERT_TRUE(ledger.MarkCredited(kFirst));
         store->SetInt("gold", 40);
     }
     auto store = Launch();
-    PurchaseLedger ledger(*store, Hex(publicKey));
+    PurchaseLedger ledger(*store, LowerHexOf(publicKey));
     EXPECT_EQ(store->GetInt("gold"), 0);
     const std::vector<PurchaseReceipt> pending = ledger.Pending();
     ASSERT_EQ(pending.size(), 1u);
@@ -85,7 +78,7 @@ TEST_F(PurchaseLedgerTest, AKeptReceiptIsCreditedOnceEvenWhenTheGameIsKilledBefo
     ASSERT_TRUE(Credit(*store, ledger, pending[0]));
 
     auto next = Launch();
-    PurchaseLedger nextLedger(*next, Hex(publicKey));
+    PurchaseLedger nextLedger(*next, LowerHexOf(publicKey));
     EXPECT_EQ(next->GetInt("gold"), 40);
     EXPECT_TRUE(nextLedger.Pending().empty());
     EXPECT_TRUE(nextLedger.IsCredited(kFirst));
@@ -97,7 +90,7 @@ TEST_F(PurchaseLedgerTest, AKeptReceiptIsCreditedOnceEvenWhenTheGameIsKilledBefo
 
 TEST_F(PurchaseLedgerTest, AForgedReplayedOrHandWrittenReceiptCreditsNothing) {
     auto store = Launch();
-    PurchaseLedger ledger(*store, Hex(publicKey));
+    PurchaseLedger ledger(*store, LowerHexOf(publicKey));
     PurchaseReceipt richer = Signed(kFirst);
     richer.gold = 600;  // changed after signing
     EXPECT_FALSE(ledger.Keep(richer));
@@ -121,7 +114,7 @@ TEST_F(PurchaseLedgerTest, AnUnreadableBookCountsAsEmptyAndIsKeptAside) {
     for (const std::string& text : {std::string("{not json"), std::string(64, '['), std::string("[1, 2]")}) {
         store->DeleteAll();
         store->SetString(PurchaseLedger::kPrefsKey, text);
-        PurchaseLedger ledger(*store, Hex(publicKey));
+        PurchaseLedger ledger(*store, LowerHexOf(publicKey));
         EXPECT_TRUE(ledger.Pending().empty()) << text;
         EXPECT_TRUE(ledger.Keep(Signed(kFirst))) << text;
         EXPECT_EQ(ledger.Pending().size(), 1u) << text;
