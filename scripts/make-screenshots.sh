@@ -18,9 +18,15 @@ maps="$(mktemp -d)"
 daily="$(mktemp -d)"
 trap 'rm -rf "$data" "$boxes" "$maps" "$daily"' EXIT
 mkdir -p "$out"
-# The same seed, data and clock make the same pictures.
-"$game" --headless --bot --seed 3 --data-dir "$data" --lang en --device-id screenshots01 \
-  --clock 2026-06-01T12:00 --script - <<SCRIPT
+# The same seed, data and clock make the same pictures. play FOLDER ID DATE
+# [options...] runs the game headless on a data folder with the script on
+# standard input.
+play() {
+  local folder="$1" id="$2" date="$3"
+  shift 3
+  "$game" --headless --data-dir "$folder" --lang en --device-id "screenshots$id" --clock "$date" "$@" --script -
+}
+play "$data" 01 2026-06-01T12:00 --bot --seed 3 <<SCRIPT
 until battle 10
 wait 12
 screenshot "$out/battle.png"
@@ -29,8 +35,7 @@ wait 3
 screenshot "$out/results.png"
 quit
 SCRIPT
-"$game" --headless --seed 7 --data-dir "$boxes" --lang en --device-id screenshots02 \
-  --clock 2026-06-01T12:00 --script - <<SCRIPT
+play "$boxes" 02 2026-06-01T12:00 --seed 7 <<SCRIPT
 until mainMenu 10
 call DailyReward.ActivateWin false
 call FlyGUI.AddBox 2
@@ -41,8 +46,7 @@ wait 11
 screenshot "$out/boxes.png"
 quit
 SCRIPT
-"$game" --headless --seed 7 --data-dir "$maps" --lang en --device-id screenshots03 \
-  --clock 2026-06-01T12:00 --script - <<SCRIPT
+play "$maps" 03 2026-06-01T12:00 --seed 7 <<SCRIPT
 until mainMenu 10
 call DailyReward.ActivateWin false
 wait 1.5
@@ -50,10 +54,13 @@ screenshot "$out/menu.png"
 tap Canvas/mainMenu/mapBtn
 wait 2
 screenshot "$out/maps.png"
+tap Canvas/mapWindow/window/closeBtn
+tap Canvas/mainMenu/settingsBtn
+wait 1
+screenshot "$out/settings.png"
 quit
 SCRIPT
-"$game" --headless --seed 7 --data-dir "$boxes" --lang en --device-id screenshots02 \
-  --clock 2026-06-01T12:00 --script - <<SCRIPT
+play "$boxes" 02 2026-06-01T12:00 --seed 7 <<SCRIPT
 until mainMenu 10
 call DailyReward.ActivateWin false
 call Mission_Controller.AddProgress 0
@@ -66,28 +73,17 @@ wait 1
 screenshot "$out/quests.png"
 quit
 SCRIPT
-"$game" --headless --seed 7 --data-dir "$maps" --lang en --device-id screenshots03 \
-  --clock 2026-06-01T12:00 --script - <<SCRIPT
-until mainMenu 10
-call DailyReward.ActivateWin false
-tap Canvas/mainMenu/settingsBtn
-wait 1
-screenshot "$out/settings.png"
-quit
-SCRIPT
 # The calendar of a player's third day: two days collected, today's waiting.
-for day in 30 31; do
-  "$game" --headless --seed 7 --data-dir "$daily" --lang en --device-id screenshots04 \
-    --clock 2026-05-${day}T12:00 --server none --script - <<SCRIPT
+for day in 1 2; do
+  play "$daily" 04 2026-05-$((day + 29))T12:00 --seed 7 --server none <<SCRIPT
 until mainMenu 10
 wait 1
-tap Canvas/rewardPanel/rewWin/cells/Day$((day - 29))/myBtn
+tap Canvas/rewardPanel/rewWin/cells/Day$day/myBtn
 wait 3
 quit
 SCRIPT
 done
-"$game" --headless --seed 7 --data-dir "$daily" --lang en --device-id screenshots04 \
-  --clock 2026-06-01T12:00 --server none --script - <<SCRIPT
+play "$daily" 04 2026-06-01T12:00 --seed 7 --server none <<SCRIPT
 until mainMenu 10
 wait 1.5
 screenshot "$out/daily.png"
