@@ -244,5 +244,19 @@ TEST_F(HouseAdGame, AnInterstitialOverABattleHoldsItAndClosesOnlyAfterItsSeconds
     EXPECT_EQ(game().Screen(), "battle");
 }
 
+TEST_F(HouseAdGame, OfflineTheNetworkThatNeverFillsStaysAndAVideoControlShowsNothing) {
+    options.serverUrl.clear();  // --server none
+    Boot();
+    EXPECT_EQ(AdNetwork::Instance(), nullptr);
+    data().myBoxes = {0, 0, 0};
+    TapAt("Canvas/mainMenu/warehouseBtn");
+    Advance(1.8);
+    TapAt("Canvas/storeWindow/window/boxesPanel/Items0/boxBtn");
+    Frame();
+    EXPECT_EQ(OnScreen(), nullptr);
+    EXPECT_FALSE(Visible("Canvas/adCard/window"));
+    EXPECT_EQ(data().myBoxes[0], 0);
+}
+
 }  // namespace
 }  // namespace sky::test
