@@ -44,6 +44,11 @@ protected:
         AdEvents events;
         events.loaded = [&](const std::string&) { ++loaded; };
         events.loadFailed = [&](const std::string&, const std::string& reason) { failure = reason; };
+        events.displayed = [&] { said.push_back("displayed"); };
+        events.revenuePaid = [&](const AdRevenue& r) {
+            said.push_back("revenue " + r.adUnitId + " " + std::to_string(r.amount) + " '" + r.currency + "'");
+        };
+        events.clicked = [&] { said.push_back("clicked"); };
         network.Subscribe(AdKind::Rewarded, events);
         network.Load(AdKind::Rewarded, kUnit);
         const auto start = std::chrono::steady_clock::now();
@@ -56,10 +61,12 @@ protected:
         if (loaded == 1) {
             network.Show(AdKind::Rewarded, kUnit);
             if (const AdOnScreen* ad = network.OnScreen()) shown = *ad;
+            network.ClickOnScreen();
         }
         return failure;
     }
     AdOnScreen shown;
+    std::vector<std::string> said;  // the events after the load, in order
 };
 
 TEST_F(HouseAdReplies, ACreativeOfTheKindAskedIsTakenWhole) {
@@ -69,6 +76,8 @@ TEST_F(HouseAdReplies, ACreativeOfTheKindAskedIsTakenWhole) {
     EXPECT_EQ(shown.titleKey, "aero_0");
     EXPECT_EQ(shown.durationSec, 15.0f);
     EXPECT_EQ(shown.adUnitId, kUnit);
+    // A house ad earns nothing; a tap on its picture opens nothing.
+    EXPECT_EQ(said, (std::vector<std::string>{"displayed", "revenue deadbeef0000b002 0.000000 ''", "clicked"}));
 }
 
 TEST_F(HouseAdReplies, NoFillARefusalAndNoServerAreLoadFailuresWithTheirReason) {
