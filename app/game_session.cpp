@@ -9,6 +9,7 @@
 #include "meta/daily_reward.h"
 #include "meta/localization.h"
 #include "online/game_services.h"
+#include "platform/house_ad_network.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/pool.h"
@@ -175,12 +176,20 @@ void GameSession::ConnectOnline() {
     if (Node* canvas = gameWorld->Find("Canvas"))
         if (auto* gui = canvas->GetComponent<FlyGUI>(); gui && gui->rewardPanel)
             gui->rewardPanel->urlGetTime = DailyReward::ClockUrl(gameOptions.serverUrl);
+    // The server's house ads; offline the network that never fills stays,
+    // and a test's double is left in place.
+    if (!AdNetwork::Instance()) {
+        adNetwork = std::make_unique<HouseAdNetwork>(*backend, *gameWorld);
+        AdNetwork::SetInstance(adNetwork.get());
+    }
 }
 
 void GameSession::DisconnectOnline() {
     // Only what this session installed: a test's double stays.
     if (backend && BackendClient::Instance() == backend.get()) BackendClient::SetInstance(nullptr);
     if (http && HttpClient::Instance() == http.get()) HttpClient::SetInstance(nullptr);
+    if (adNetwork && AdNetwork::Instance() == adNetwork.get()) AdNetwork::SetInstance(nullptr);
+    adNetwork.reset();  // before the client it asks
     backend.reset();
     http.reset();
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ad_network.h"
 #include "platform/backend_client.h"
 #include "platform/data_folder_lock.h"
 #include "platform/device.h"
@@ -139,6 +140,7 @@ private:
     std::unique_ptr<class PhysicsWorld> physics;
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<HttpClient> http;
+    std::unique_ptr<AdNetwork> adNetwork;  // the server's house ads, with a server configured
 };
 
 }  // namespace sky

@@ -21,6 +21,11 @@
 // desktop form (a house ad served by our server) is installed; tests install
 // a double they script.
 //
+// A network that draws its ads through the game (the desktop form) tells what
+// is on screen with OnScreen, and takes the player's close and click with
+// CloseOnScreen and ClickOnScreen; the game's presenter draws the card from
+// it. A network that draws its own (a phone SDK) has nothing on screen.
+//
 // Threading: main loop only. Completions and events run on the main loop,
 // inside the call that caused them or in a later frame.
 #pragma once
@@ -54,6 +59,20 @@ struct AdEvents {
     std::function<void(int amount, const std::string& label)> receivedReward;
 };
 
+// The ad a network shows over the game, as its presenter draws it.
+struct AdOnScreen {
+    AdKind kind = AdKind::Interstitial;
+    std::string adUnitId;
+    std::string creativeId;
+    std::string picture;    // a relative path under the game's content
+    std::string titleKey;   // a localization key
+    float durationSec = 0;  // an interstitial's time before its close control; a video's length
+    float elapsedSec = 0;   // real (unscaled) seconds on screen so far
+    bool closable = false;  // the close control shows (a video's at any time: closed early, it pays nothing)
+    bool finished = false;  // watched to its end (a video's reward reported)
+    float RemainingSec() const { return elapsedSec < durationSec ? durationSec - elapsedSec : 0.0f; }
+};
+
 class AdNetwork {
 public:
     virtual ~AdNetwork() = default;
@@ -69,6 +88,13 @@ public:
     // Shows the loaded ad; displayed (then hidden) or display failed follows.
     // Without a ready ad it does nothing.
     virtual void Show(AdKind kind, const std::string& adUnitId) = 0;
+
+    // The ad on screen, null when none is (or the network draws its own).
+    virtual const AdOnScreen* OnScreen() const { return nullptr; }
+    // The player's close: ends the ad on screen when it is closable.
+    virtual void CloseOnScreen() {}
+    // The player tapped the ad's picture.
+    virtual void ClickOnScreen() {}
 
     // The installed network, or the one that never fills.
     static AdNetwork& Current();

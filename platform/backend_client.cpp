@@ -18,4 +18,13 @@ void BackendClient::purchaseProduct(const std::string&, PurchaseCallback done) {
     done(result);
 }
 
+void BackendClient::fetchAd(const std::string&, bool, AdCallback done) {
+    if (!done) return;
+    AdAnswer answer;
+    answer.error = "this backend has no ad service";
+    done(answer);
+}
+
+void BackendClient::reportAdImpression(const std::string&, const std::string&, bool) {}
+
 }  // namespace sky

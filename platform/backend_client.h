@@ -50,6 +50,28 @@ struct BackendGroup {
     std::vector<BackendAccount> members;
 };
 
+// One house ad as the server's ad unit answers it (docs/server-api.md), its
+// fields checked by the client: `id` is 1 to 64 letters, digits, "_" and
+// "-"; `picture` a plain relative path under the game's content (letters,
+// digits, "_", "-", "." and "/"; no "..", no empty part, not absolute) to a
+// ".png"; `titleKey` a localization key; `durationSec` 1 to kMaxAdDurationSec.
+struct AdCreative {
+    static constexpr int kMaxAdDurationSec = 60;
+    std::string id;
+    bool rewarded = false;  // the kind asked for; a reply of the other kind is refused
+    std::string picture;
+    std::string titleKey;
+    int durationSec = 0;  // an interstitial's time before it can be closed; a video's length
+};
+
+// What an ad unit answered: a creative, no fill, or a failure (a refused or
+// malformed reply, a server out of reach), `error` saying which.
+struct AdAnswer {
+    enum class Outcome { Fill, NoFill, Failed } outcome = Outcome::Failed;
+    AdCreative creative;  // with Fill
+    std::string error;    // with Failed
+};
+
 enum class ScoreScope { AllTime };
 enum class ScoreInterval { Total };
 
@@ -98,6 +120,15 @@ public:
     // fails the purchase inside the call.
     using PurchaseCallback = std::function<void(const PurchaseResult& result)>;
     virtual void purchaseProduct(const std::string& productId, PurchaseCallback done);
+
+    // The server's house ads: one ad for the ad unit `unitId` (16 hex
+    // digits) of the kind asked, and the record of one shown, sent without a
+    // log-in. A client with no ad service fails every request on the main
+    // loop's next turn or inside the call, and records nothing.
+    using AdCallback = std::function<void(const AdAnswer& answer)>;
+    virtual void fetchAd(const std::string& unitId, bool rewarded, AdCallback done);
+    // Fire and forget: nothing reports whether the server stored it.
+    virtual void reportAdImpression(const std::string& unitId, const std::string& creativeId, bool completed);
 
     static BackendClient* Instance();
     static void SetInstance(BackendClient* client);

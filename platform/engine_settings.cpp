@@ -18,6 +18,8 @@ int QualitySettings::GetQualityLevel() { return Current().qualityLevel; }
 
 void AudioListener::SetVolume(float volume) { Current().masterVolume = std::clamp(volume, 0.0f, 1.0f); }
 float AudioListener::GetVolume() { return Current().masterVolume; }
+void AudioListener::SetPause(bool paused) { Current().audioPaused = paused; }
+bool AudioListener::Pause() { return Current().audioPaused; }
 
 void DisplaySettings::SetFullscreen(bool value) { Current().fullscreen = value; }
 bool DisplaySettings::Fullscreen() { return Current().fullscreen; }

@@ -3,7 +3,7 @@
 //
 // Provides: QualitySettings (levels 0 Low, 1 Medium, 2 High; a level outside
 // the range is brought to the nearest one), AudioListener (master volume 0 to
-// 1) and RenderSettings (the sky material's content identifier and the
+// 1, and a pause that silences without changing it) and RenderSettings (the sky material's content identifier and the
 // ambient light colour), DisplaySettings (fullscreen or a window; the desktop
 // window follows it, and its own fullscreen key changes it; the frame cap the
 // desktop loop paces real-time frames to, 0 for none; vertical sync, which
@@ -22,6 +22,7 @@ namespace sky {
 struct EngineSettings {
     int qualityLevel = 1;
     float masterVolume = 1.0f;
+    bool audioPaused = false;  // silent, whatever the master volume (a full-screen ad)
     bool fullscreen = false;
     int frameCapFps = 60;  // 0: frames as fast as they come
     bool vsync = true;
@@ -41,6 +42,10 @@ class AudioListener {
 public:
     static void SetVolume(float volume);
     static float GetVolume();
+    // Silences every sound without touching the volume the player set, so
+    // that lifting the pause brings back exactly that volume.
+    static void SetPause(bool paused);
+    static bool Pause();
 };
 
 class DisplaySettings {

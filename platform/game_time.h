@@ -29,6 +29,11 @@ public:
     float TimeScale() const { return timeScale; }
     void SetTimeScale(float scale) { timeScale = scale < 0.0f ? 0.0f : scale; }
 
+    // Held (a full-screen ad over the game): the scaled step is 0 whatever
+    // the time scale, which stays as the game set it; the unscaled step runs.
+    void SetHeld(bool value) { held = value; }
+    bool Held() const { return held; }
+
 private:
     float deltaTimeSec = 0.0f;
     float unscaledDeltaTimeSec = 0.0f;
@@ -36,6 +41,7 @@ private:
     double unscaledTimeSec = 0.0;
     long long frameCount = 0;
     float timeScale = 1.0f;
+    bool held = false;
 };
 
 // Two times closer than this are the same instant: waits and tweens end on the
@@ -50,6 +56,7 @@ public:
     static float TimeScale();
     static void SetTimeScale(float scale);
     static long long FrameCount();
+    static float UnscaledDeltaTime();
 };
 
 // The frame cap under its game name: frames per second, -1 (or any value

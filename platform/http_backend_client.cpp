@@ -57,6 +57,7 @@ struct Outcome {
     BackendGroup group;
     std::vector<BackendGroup> groups;
     PurchaseResult purchase;  // purchaseProduct
+    AdAnswer ad;              // fetchAd
 };
 
 // A reply that is not what the interface says, named by the field.
@@ -217,6 +218,71 @@ void ReadPurchase(const Json& body, Outcome& out) {
         Whole(Member(receipt, "issuedAt", "receipt"), "receipt.issuedAt", 0, std::numeric_limits<std::int64_t>::max());
     r.signatureHex = Text(Member(body, "signature", ""), "signature", 256);
     out.purchase.outcome = PurchaseOutcome::Confirmed;
+}
+
+bool AdIdChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// A creative's id or title key: a short plain word the game looks up, never
+// text it shows as it stands.
+std::string AdWord(const Json& value, const std::string& path, bool dots) {
+    const std::string text = Text(value, path, 64);
+    if (text.empty()) Refuse(path, "is empty");
+    for (char c : text)
+        if (!AdIdChar(c) && !(dots && c == '.')) Refuse(path, "holds a character other than letters, digits, _ and -");
+    return text;
+}
+
+// The picture is opened under the game's content: a reply must not reach any
+// other file, so only a plain relative path of simple parts is taken (no
+// "..", no "." part, no empty part, nothing absolute, no backslash).
+std::string AdPicture(const Json& value, const std::string& path) {
+    const std::string text = Text(value, path, 256);
+    constexpr std::string_view kPng = ".png";
+    if (text.size() <= kPng.size() || text.compare(text.size() - kPng.size(), kPng.size(), kPng) != 0)
+        Refuse(path, "is not a .png picture");
+    std::size_t partStart = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '/') {
+            if (!AdIdChar(text[i]) && text[i] != '.') Refuse(path, "is not a plain content path");
+            continue;
+        }
+        const std::string_view part(text.data() + partStart, i - partStart);
+        if (part.empty() || part == "." || part == "..") Refuse(path, "is not a plain content path");
+        partStart = i + 1;
+    }
+    return text;
+}
+
+void ReadAd(const Json& body, Outcome& out, bool rewarded) {
+    const Json& fill = Member(body, "fill", "");
+    if (!fill.is_boolean()) Refuse("fill", "is not true or false");
+    if (!fill.get<bool>()) {
+        out.ad.outcome = AdAnswer::Outcome::NoFill;
+        return;
+    }
+    const Json& creative = Member(body, "creative", "");
+    AdCreative& c = out.ad.creative;
+    c.id = AdWord(Member(creative, "id", "creative"), "creative.id", false);
+    const std::string kind = Text(Member(creative, "kind", "creative"), "creative.kind", 32);
+    if (kind != (rewarded ? "rewarded" : "interstitial")) Refuse("creative.kind", "is not the kind asked for");
+    c.rewarded = rewarded;
+    c.picture = AdPicture(Member(creative, "picture", "creative"), "creative.picture");
+    c.titleKey = AdWord(Member(creative, "titleKey", "creative"), "creative.titleKey", true);
+    c.durationSec = static_cast<int>(
+        Whole(Member(creative, "durationSec", "creative"), "creative.durationSec", 1, AdCreative::kMaxAdDurationSec));
+    out.ad.outcome = AdAnswer::Outcome::Fill;
+}
+
+void ReadRewardedAd(const Json& body, Outcome& out) { ReadAd(body, out, true); }
+void ReadInterstitialAd(const Json& body, Outcome& out) { ReadAd(body, out, false); }
+
+bool IsAdUnitId(std::string_view id) {
+    if (id.size() != 16) return false;
+    for (char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
 }
 
 // A refusal's text: the server's own message when it sent one (the game
@@ -466,6 +532,33 @@ public:
                 if (productId.empty() || productId.size() > 64) return Fail(id, "not a product id");
                 Send(id, "POST", "api/v1/store/purchases", JsonBody(Json{{"productId", productId}}), true,
                      ReadPurchase);
+            });
+    }
+
+    void fetchAd(const std::string& unitId, bool rewarded, AdCallback done) override {
+        Run(
+            [done = std::move(done)](Outcome& out) {
+                if (!done) return;
+                if (!out.ok) {
+                    AdAnswer failed;
+                    failed.error = out.error;
+                    return done(failed);
+                }
+                done(out.ad);
+            },
+            [&](std::uint64_t id) {
+                if (!IsAdUnitId(unitId)) return Fail(id, "not an ad unit id");
+                Send(id, "GET", "api/v1/ads/" + unitId + (rewarded ? "?kind=rewarded" : "?kind=interstitial"), "",
+                     false, rewarded ? ReadRewardedAd : ReadInterstitialAd);
+            });
+    }
+
+    void reportAdImpression(const std::string& unitId, const std::string& creativeId, bool completed) override {
+        Run([](Outcome&) {},
+            [&](std::uint64_t id) {
+                if (!IsAdUnitId(unitId)) return Fail(id, "not an ad unit id");
+                Send(id, "POST", "api/v1/ads/" + unitId + "/impressions",
+                     JsonBody(Json{{"creativeId", creativeId}, {"completed", completed}}), false, ReadObject);
             });
     }
 

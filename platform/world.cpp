@@ -21,12 +21,13 @@ World* gCurrentWorld = nullptr;
 void GameTime::BeginFrame(float rawDeltaSec) {
     if (rawDeltaSec < 0.0f) rawDeltaSec = 0.0f;
     unscaledDeltaTimeSec = rawDeltaSec;
-    deltaTimeSec = rawDeltaSec * timeScale;
+    deltaTimeSec = held ? 0.0f : rawDeltaSec * timeScale;
     timeSec += static_cast<double>(deltaTimeSec);
     unscaledTimeSec += static_cast<double>(rawDeltaSec);
     ++frameCount;
 }
 
+float Time::UnscaledDeltaTime() { return gCurrentWorld ? gCurrentWorld->time().UnscaledDeltaTime() : 0.0f; }
 float Time::DeltaTime() { return gCurrentWorld ? gCurrentWorld->time().DeltaTime() : 0.0f; }
 double Time::Now() { return gCurrentWorld ? gCurrentWorld->time().Now() : 0.0; }
 float Time::TimeScale() { return gCurrentWorld ? gCurrentWorld->time().TimeScale() : 1.0f; }

@@ -59,7 +59,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
     for (const LoadedLayout* layout :
          {&mainMenu, &battleHud, &results, &leaderboard, &pilot, &hangar, &shop, &store, &quests, &maps, &daily,
-          &settings, &loading, &ratePrompt, &saveNotice, &layoutNotice})
+          &settings, &loading, &ratePrompt, &saveNotice, &layoutNotice, &adCard})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -94,6 +94,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildRatePrompt(canvas, content, built.ratePrompt, error)) return false;
     if (!BuildSaveNotice(canvas, content, built.saveNotice, error)) return false;
     if (!BuildLayoutNotice(canvas, content, built.layoutNotice, error)) return false;
+    if (!BuildAdCard(canvas, content, built.adCard, error)) return false;
     BuildBattle(world, content, gui);
     BuildServices(world, gui);
     return true;

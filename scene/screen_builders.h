@@ -31,5 +31,6 @@ bool BuildSettings(FlyGUI& gui, Node& canvas, const GameContent& content, Loaded
 bool BuildSaveNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildRatePrompt(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 bool BuildLayoutNotice(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
+bool BuildAdCard(Node& canvas, const GameContent& content, LoadedLayout& layout, std::string& error);
 
 }  // namespace sky

@@ -4,10 +4,11 @@
 # folder, the box store at the end of a big box's reveal and the quest window
 # with a quest to collect and an empty slot, on another the main menu, the
 # map window and the settings of a new pilot, and on a third the calendar of
-# a player's third day, at 1280x720, into docs/. The calendar that a
-# new day opens over the menu is closed first: these pictures are of the
-# rest. Needs a built game (scripts/build.sh); the first argument is its path
-# (default build/app/skyturret).
+# a player's third day, and a rewarded video over a battle, at 1280x720,
+# into docs/. The calendar that a new day opens over the menu is closed
+# first: these pictures are of the rest. Needs a built game and server
+# (scripts/build.sh); the first argument is the game's path (default
+# build/app/skyturret), the server is the one built beside it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:-$root/build/app/skyturret}"
@@ -16,7 +17,12 @@ data="$(mktemp -d)"
 boxes="$(mktemp -d)"
 maps="$(mktemp -d)"
 daily="$(mktemp -d)"
-trap 'rm -rf "$data" "$boxes" "$maps" "$daily"' EXIT
+ads="$(mktemp -d)"
+server_pid=""
+stop_server() {
+  if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+}
+trap 'stop_server; rm -rf "$data" "$boxes" "$maps" "$daily" "$ads"' EXIT
 mkdir -p "$out"
 # The same seed, data and clock make the same pictures. play FOLDER ID DATE
 # [options...] runs the game headless on a data folder with the script on
@@ -87,5 +93,22 @@ play "$daily" 04 2026-06-01T12:00 --seed 7 --server none <<SCRIPT
 until mainMenu 10
 wait 1.5
 screenshot "$out/daily.png"
+quit
+SCRIPT
+# A rewarded video over a battle the bot plays, two and a half seconds in: the
+# game takes its house ad from a local server on a port the server picks.
+server="$(dirname "$game")/../server/skyturret-server"
+"$server" --db "$ads/server.sqlite" --port 0 >"$ads/server.out" 2>"$ads/server.err" &
+server_pid=$!
+for _ in $(seq 100); do grep -q '^listening on ' "$ads/server.out" 2>/dev/null && break; sleep 0.1; done
+address="$(sed -n 's/^listening on //p' "$ads/server.out" | head -1)"
+[ -n "$address" ] || { echo "make-screenshots: the server did not start" >&2; cat "$ads/server.err" >&2; exit 1; }
+play "$ads" 05 2026-06-01T12:00 --bot --seed 3 --server "http://$address/" <<SCRIPT
+until battle 10
+online
+wait 6
+call YandexAds.ShowRewardedVideo 10
+frames 150
+screenshot "$out/ad.png"
 quit
 SCRIPT

@@ -146,7 +146,7 @@ void SoundPlayer::Update(World& world) {
                        static_cast<Uint8>(std::lround(right * 255.0f)));
         if (muted) Mix_Pause(channel);
     }
-    Mix_MasterVolume(MixVolume(AudioListener::GetVolume()));
+    Mix_MasterVolume(MixVolume(AudioListener::Pause() ? 0.0f : AudioListener::GetVolume()));
 }
 
 void SoundPlayer::SetMuted(bool value) {

@@ -16,9 +16,9 @@
 // from the rendering camera (the first active Camera): full at the camera,
 // 1 / (1 + (d / kRolloffUnits)^2), about 2 % at 500 units; it is panned by
 // which side of the camera it lies on. Without a camera sounds play
-// unattenuated and centred. The master volume follows AudioListener every
-// Update. Without an audio device (a headless machine) the player is off:
-// one log line, then every call does nothing.
+// unattenuated and centred. The master volume follows AudioListener (silent
+// while its pause is on) every Update. Without an audio device (a headless
+// machine) the player is off: one log line, then every call does nothing.
 //
 // Units: world units for distances; volumes 0 to 1.
 // Threading: main thread only (SDL2_mixer mixes on its own thread).

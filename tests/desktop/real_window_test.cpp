@@ -29,6 +29,7 @@
 #include "tests/common/child_program.h"
 #include "tests/common/game_fixture.h"
 #include "tests/common/run_program.h"
+#include "tests/common/scripted_http_server.h"
 #include "tests/common/temp_dir.h"
 
 namespace sky::test {
@@ -663,6 +664,87 @@ TEST_F(FullscreenWindowTest, TheKeyFillsTheScreenSavesItAndTheNextLaunchOpensFul
         << "the next launch opens fullscreen; last state: " << last.dump();
 
     EXPECT_EQ(game->Stop(), 0) << GameOutput();
+}
+
+// The house ads' side of the server, as the real one answers with its
+// default settings: every load fills, every impression is stored; the rest
+// of the interface is not there, which the game plays through.
+ScriptedReply HouseAdsOnly(const ScriptedRequest& request) {
+    const std::string& target = request.target;
+    if (request.method == "GET" && target.rfind("/api/v1/ads/", 0) == 0) {
+        const bool rewarded = target.find("kind=rewarded") != std::string::npos;
+        const Json creative = rewarded ? Json{{"id", "aero_0"},
+                                              {"kind", "rewarded"},
+                                              {"picture", "Pictures/Aircraft/aero_0.png"},
+                                              {"titleKey", "aero_0"},
+                                              {"durationSec", 15}}
+                                       : Json{{"id", "map_0"},
+                                              {"kind", "interstitial"},
+                                              {"picture", "Pictures/Maps/map_0.png"},
+                                              {"titleKey", "map_0"},
+                                              {"durationSec", 5}};
+        return {200, Json{{"fill", true}, {"creative", creative}}.dump()};
+    }
+    if (request.method == "POST" && target.rfind("/api/v1/ads/", 0) == 0) return {201, R"({"stored": true})"};
+    return {404, R"({"error": "Not found"})"};
+}
+
+TEST_F(RealWindowTest, ARewardedVideoWatchedToItsEndInTheBoxStoreGivesASmallBox) {
+    ScriptedHttpServer server(HouseAdsOnly);
+    ASSERT_TRUE(server.Listening());
+    RecordRewardCollectedToday(temp / "data", kToday);
+    {
+        // No small box left: the small box's control asks for a video.
+        PrefsStore store(temp / "data" / "prefs.json");
+        store.Load();
+        Json data = Json::parse(store.GetString("gameData"));
+        data["myBoxes"] = Json::array({0, 0, 0});
+        store.SetString("gameData", data.dump());
+        ASSERT_TRUE(store.Commit());
+    }
+    const std::string script =
+        "until mainMenu 10\n"
+        "online\n"
+        "tap Canvas/mainMenu/warehouseBtn\n"
+        "wait 2\n"
+        "text Canvas/storeWindow/window/boxesPanel/Items0/boxCount\n"
+        "tap Canvas/storeWindow/window/boxesPanel/Items0/boxBtn\n"
+        "frames 150\n"
+        "visible Canvas/adCard/window\n"
+        "text Canvas/adCard/window/adCountdown\n"
+        "screenshot ad.png\n"
+        "frames 780\n"
+        "text Canvas/adCard/window/adCountdown\n"
+        "tap Canvas/adCard/window/closeBtn\n"
+        "frames 2\n"
+        "visible Canvas/adCard/window\n"
+        "text Canvas/storeWindow/window/boxesPanel/Items0/boxCount\n"
+        "quit\n";
+    const std::string folder = (temp / "window").string();
+    std::filesystem::create_directories(folder);
+    const ProgramResult run = RunProgram(SKYTURRET_GAME_BINARY,
+                                         {"--seed", "3", "--frames", "3000", "--clock", kTodayText, "--data-dir",
+                                          (temp / "data").string(), "--server", server.BaseUrl(), "--script", "-"},
+                                         script, [&] { StartIn(folder); });
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Json> answers;
+    for (const std::string& line : run.OutLines()) answers.push_back(Json::parse(line, nullptr, false));
+    ASSERT_EQ(answers.size(), 9u) << run.out;
+    EXPECT_EQ(answers[0]["reached"], true) << run.out;
+    EXPECT_EQ(answers[2]["text"], "0");
+    EXPECT_EQ(answers[3]["visible"], true) << "the card is over the store";
+    EXPECT_EQ(answers[4]["text"], "Reward in 13 s");
+    EXPECT_EQ(answers[5]["screenshot"], "ad.png");
+    EXPECT_EQ(answers[6]["text"], "Reward received");
+    EXPECT_EQ(answers[7]["visible"], false) << "closed";
+    EXPECT_EQ(answers[8]["text"], "1") << "one small box more";
+    ExpectFrame(temp / "window" / "ad.png");
+
+    bool watched = false;
+    for (const ScriptedRequest& request : server.Requests())
+        if (request.method == "POST" && request.target == "/api/v1/ads/deadbeef0000b002/impressions")
+            watched = Json::parse(request.body, nullptr, false) == Json{{"creativeId", "aero_0"}, {"completed", true}};
+    EXPECT_TRUE(watched) << "the impression reached the server, watched to its end";
 }
 
 }  // namespace

@@ -191,6 +191,20 @@ TEST_F(SoundPlayerTest, MasterVolumeFollowsTheListener) {
     AudioListener::SetVolume(1.0f);
 }
 
+TEST_F(SoundPlayerTest, TheListenersPauseSilencesEverySoundAndLiftingItBringsBackTheVolumeSet) {
+    SoundPlayer player;
+    ASSERT_TRUE(player.Open());
+    AudioListener::SetVolume(0.5f);
+    AudioListener::SetPause(true);
+    player.Update(world);
+    EXPECT_EQ(Mix_MasterVolume(-1), 0);
+    EXPECT_EQ(AudioListener::GetVolume(), 0.5f) << "the player's volume is kept";
+    AudioListener::SetPause(false);
+    player.Update(world);
+    EXPECT_NEAR(Mix_MasterVolume(-1), 0.5f * MIX_MAX_VOLUME, 1.0f);
+    AudioListener::SetVolume(1.0f);
+}
+
 class SoundInBattleTest : public BattleFixture {};
 
 TEST_F(SoundInBattleTest, TheBattlesClipsAreTheContentsFilesAndTheGunLoopsWhileFireIsHeld) {

@@ -124,9 +124,10 @@ TEST_F(OnlineSession, OnlineAnswersAnErrorWhenARequestOutlastsItsBound) {
     ScriptDriver driver(game(), out);
     driver.SetOnlineBound(0.05);
     EXPECT_TRUE(driver.RunLine("online"));  // the run goes on
-    // The test's log-in and the game's own (it creates its account once the
-    // client is ready), both held by the silent server.
-    EXPECT_EQ(Json::parse(out.str()), (Json{{"error", "online: 2 request(s) still in flight after 0.05 s"}}));
+    // The test's log-in, the game's own (it creates its account once the
+    // client is ready) and the first loads of the two ad units, all held by
+    // the silent server.
+    EXPECT_EQ(Json::parse(out.str()), (Json{{"error", "online: 4 request(s) still in flight after 0.05 s"}}));
     Quit();  // the held request is cancelled; its callback never runs
     EXPECT_EQ(callbacks, 0);
 }

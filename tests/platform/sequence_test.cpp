@@ -88,6 +88,23 @@ TEST(Sequence, WaitsRunOnScaledTime) {
     EXPECT_EQ(f.host->log.back(), "done");
 }
 
+TEST(Sequence, AHeldClockEndsNoWaitWhateverTheTimeScaleAndItsRealStepRuns) {
+    Fixture f;
+    f.host->StartSequence(f.host->WaitThenMark(0.5f, "done"));
+    f.world.time().SetTimeScale(2.0f);
+    f.world.time().SetHeld(true);
+    const double before = f.world.time().Now();
+    f.world.Advance(5.0);
+    EXPECT_EQ(f.host->log.size(), 1u) << "a held game does not end waits";
+    EXPECT_EQ(f.world.time().Now(), before);
+    EXPECT_EQ(f.world.time().DeltaTime(), 0.0f);
+    EXPECT_GT(f.world.time().UnscaledDeltaTime(), 0.0f);
+    EXPECT_EQ(f.world.time().TimeScale(), 2.0f) << "the game's own scale is kept";
+    f.world.time().SetHeld(false);
+    f.world.Advance(0.25);
+    EXPECT_EQ(f.host->log.back(), "done") << "released, the scale of 2 runs again";
+}
+
 TEST(Sequence, WaitUntilIsCheckedEveryFrame) {
     Fixture f;
     bool flag = false;

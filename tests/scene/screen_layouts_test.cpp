@@ -128,6 +128,11 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
+        {"the ad card lacks its close control", "ad.json", "\"name\": \"closeBtn\"", "\"name\": \"skipBtn\"",
+         "Interface/ad.json: adCard/window/closeBtn: missing, and the code needs it"},
+        {"the ad card's countdown is a picture", "ad.json",
+         "\"label\": {\"text\": \"\", \"fontSize\": 44, \"bestFit\": true, \"minFontSize\": 20}", "\"image\": {}",
+         "Interface/ad.json: adCard/window/adCountdown: no label, and the code needs one"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
