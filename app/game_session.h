@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "online/online_settings.h"
 #include "platform/backend_client.h"
 #include "platform/data_folder_lock.h"
 #include "platform/device.h"
@@ -42,6 +43,9 @@ struct GameOptions {
     // The preference store's file operations; null: the real file system
     // (tests put one here that fails a chosen step).
     std::shared_ptr<PrefsFileSystem> prefsFileSystem;
+    // The key the store's receipts verify with (64 hex digits): the build's
+    // unless told; empty or malformed: nothing can be bought.
+    std::string storePublicKey = OnlineSettings{}.storePublicKey;
 };
 
 // The process exit code of a game whose data folder another game holds
@@ -120,8 +124,9 @@ public:
     Json Records() const;
 
 private:
-    // With a server address: the HTTP clients, posting to the world's
-    // main-thread queue, installed before the scene wakes.
+    // With a server address: the HTTP clients and the sandbox store over
+    // them, posting to the world's main-thread queue, installed before the
+    // scene wakes.
     void ConnectOnline();
     // Uninstalls and destroys them (no callback of theirs runs after); before
     // the world goes, whose queue they post to.
@@ -139,6 +144,7 @@ private:
     std::unique_ptr<class PhysicsWorld> physics;
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<HttpClient> http;
+    std::unique_ptr<InAppPurchase> purchases;
 };
 
 }  // namespace sky

@@ -18,4 +18,8 @@ void BackendClient::purchaseProduct(const std::string&, PurchaseCallback done) {
     done(result);
 }
 
+void BackendClient::fetchStoreProducts(ProductsCallback done) {
+    if (done) done({}, "this backend has no store");
+}
+
 }  // namespace sky

@@ -56,7 +56,8 @@ struct Outcome {
     std::optional<ScoreEntry> entry;  // fetchAccountScore: none when the account has no score yet
     BackendGroup group;
     std::vector<BackendGroup> groups;
-    PurchaseResult purchase;  // purchaseProduct
+    PurchaseResult purchase;             // purchaseProduct
+    std::vector<StoreProduct> products;  // fetchStoreProducts
 };
 
 // A reply that is not what the interface says, named by the field.
@@ -217,6 +218,23 @@ void ReadPurchase(const Json& body, Outcome& out) {
         Whole(Member(receipt, "issuedAt", "receipt"), "receipt.issuedAt", 0, std::numeric_limits<std::int64_t>::max());
     r.signatureHex = Text(Member(body, "signature", ""), "signature", 256);
     out.purchase.outcome = PurchaseOutcome::Confirmed;
+}
+
+// The store's list: a few products, each field bounded, since their texts
+// go onto the shop's cards.
+constexpr std::size_t kMaxStoreProducts = 16;
+void ReadProducts(const Json& body, Outcome& out) {
+    const Json& products = Member(body, "products", "");
+    if (!products.is_array()) Refuse("products", "is not an array");
+    if (products.size() > kMaxStoreProducts) Refuse("products", "holds too many products");
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const std::string path = "products[" + std::to_string(i) + "]";
+        StoreProduct product;
+        product.productId = Text(Member(products[i], "productId", path), Child(path, "productId"), 32);
+        product.gold = Whole(Member(products[i], "gold", path), Child(path, "gold"), 1, 1000000);
+        product.price = Text(Member(products[i], "price", path), Child(path, "price"), 32);
+        out.products.push_back(std::move(product));
+    }
 }
 
 // A refusal's text: the server's own message when it sent one (the game
@@ -467,6 +485,14 @@ public:
                 Send(id, "POST", "api/v1/store/purchases", JsonBody(Json{{"productId", productId}}), true,
                      ReadPurchase);
             });
+    }
+
+    void fetchStoreProducts(ProductsCallback done) override {
+        Run(
+            [done = std::move(done)](Outcome& out) {
+                if (done) done(out.ok ? out.products : std::vector<StoreProduct>(), out.error);
+            },
+            [&](std::uint64_t id) { Send(id, "GET", "api/v1/store/products", "", false, ReadProducts); });
     }
 
     int RequestsInFlight() const override { return static_cast<int>(pending.size()); }

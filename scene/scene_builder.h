@@ -34,6 +34,7 @@ struct SceneLayouts {
     LoadedLayout ratePrompt;
     LoadedLayout saveNotice;
     LoadedLayout layoutNotice;
+    LoadedLayout premium;
 
     // False, naming the file and the listener, when a layout names an
     // operation the registry lacks. The battle's components expose theirs
