@@ -4,7 +4,9 @@
 # folder, the box store at the end of a big box's reveal and the quest window
 # with a quest to collect and an empty slot, on another the main menu, the
 # map window and the settings of a new pilot, and on a third the calendar of
-# a player's third day, at 1280x720, into docs/. The calendar that a
+# a player's third day, and the premium window with the prices of a local
+# server's sandbox store (started here on a free loopback port and stopped
+# after), at 1280x720, into docs/. The calendar that a
 # new day opens over the menu is closed first: these pictures are of the
 # rest. Needs a built game (scripts/build.sh); the first argument is its path
 # (default build/app/skyturret).
@@ -16,7 +18,9 @@ data="$(mktemp -d)"
 boxes="$(mktemp -d)"
 maps="$(mktemp -d)"
 daily="$(mktemp -d)"
-trap 'rm -rf "$data" "$boxes" "$maps" "$daily"' EXIT
+premium="$(mktemp -d)"
+server_pid=""
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$data" "$boxes" "$maps" "$daily" "$premium"' EXIT
 mkdir -p "$out"
 # The same seed, data and clock make the same pictures. play FOLDER ID DATE
 # [options...] runs the game headless on a data folder with the script on
@@ -89,3 +93,28 @@ wait 1.5
 screenshot "$out/daily.png"
 quit
 SCRIPT
+# The server beside the game: its build folder's, on a port it picks.
+server="$(dirname "$game")/../server/skyturret-server"
+key="$("$server" --db "$premium/server.sqlite" --print-store-public-key)"
+"$server" --db "$premium/server.sqlite" --port 0 >"$premium/server.log" 2>&1 &
+server_pid=$!
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$premium/server.log")"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "make-screenshots: the server did not start: $(cat "$premium/server.log")" >&2; exit 1; }
+play "$premium" 05 2026-06-01T12:00 --seed 7 --server "http://127.0.0.1:$port/" --store-public-key "$key" <<SCRIPT
+until mainMenu 10
+call DailyReward.ActivateWin false
+online
+tap Canvas/mainMenu/premiumBtn
+online
+wait 1.5
+screenshot "$out/premium.png"
+quit
+SCRIPT
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=""

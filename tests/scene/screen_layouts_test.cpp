@@ -128,6 +128,11 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
         {"the leaderboard control lacks its offline caption", "main_menu.json", "\"name\": \"offline\"",
          "\"name\": \"offlineText\"",
          "Interface/main_menu.json: mainMenu/lbButton/offline: missing, and the code needs it"},
+        {"the premium window's last card lacks its buy control", "premium.json",
+         "\"button\": {\"onClick\": \"PremiumShop.Buy600GB\"}", "\"canvasGroup\": {}",
+         "Interface/premium.json: premiumWindow/window/pack2/buyBtn: no button, and the code needs one"},
+        {"the confirmation lacks its Cancel", "premium.json", "\"name\": \"btn1\"", "\"name\": \"btnCancel\"",
+         "Interface/premium.json: premiumWindow/confirmWin/window/btn1: missing, and the code needs it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
