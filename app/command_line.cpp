@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "platform/http.h"
+#include "platform/in_app_purchase.h"
 
 #include <charconv>
 #include <cstdint>
@@ -42,6 +43,7 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     std::string seed;
     std::string quitAfterFrames;
     std::string server = kDefaultServerUrl;
+    std::string storeKey;
     double stepSec = 1.0 / 60.0;
     app.add_flag("--headless", out.headless, "Run without a window or sound device, on a fixed time step");
     app.add_option("--script", out.script, "Drive the game from a script file (\"-\" for standard input)");
@@ -58,6 +60,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
     app.add_option("--server", server,
                    std::string("Base address of the game server, http:// or https:// (default: ") + kDefaultServerUrl +
                        "); \"none\" plays offline");
+    CLI::Option* storeKeyOption =
+        app.add_option("--store-public-key", storeKey,
+                       "The key the store's receipts verify with, 64 hex digits (default: the build's); what "
+                       "skyturret-server --print-store-public-key prints");
     app.add_option("--clock", clock, "The device clock, fixed: YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS]");
     CLI::Option* dt = app.add_option(
         "--dt", stepSec,
@@ -102,6 +108,10 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
         return fail("--server: " + problem + " (or \"none\" to play offline)");
     } else {
         out.game.serverUrl = server;
+    }
+    if (storeKeyOption->count() > 0) {
+        if (!IsStorePublicKey(storeKey)) return fail("--store-public-key: 64 hex digits");
+        out.game.storePublicKey = storeKey;
     }
     out.game.dataDir = dataDir;
     out.game.contentDir = contentDir;

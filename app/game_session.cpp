@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "progression/aerocraft_window_controller.h"
 #include "progression/end_game_menu.h"
+#include "progression/premium_shop.h"
 #include "scene/layout_reload.h"
 #include "scene/scene_builder.h"
 #include "shell/fly_gui.h"
@@ -143,6 +144,8 @@ bool GameSession::Start(std::string& error) {
         error = "content " + (gameOptions.contentDir / sceneError).string();
         return false;
     }
+    if (Node* premium = gameWorld->Find("Canvas/premiumWindow"))
+        if (auto* shop = premium->GetComponent<PremiumShop>()) shop->storePublicKey = gameOptions.storePublicKey;
     ConnectOnline();
     gameWorld->LoadScene();
     // A designer's edit of a layout file shows without a restart (F5 in the
@@ -171,6 +174,12 @@ void GameSession::ConnectOnline() {
     BackendClient::SetInstance(backend.get());
     http = MakeHttpClient(HttpGetSettings{}, gameWorld->mainThread());
     HttpClient::SetInstance(http.get());
+    // Gold is bought from the sandbox store of the same server; a test's
+    // purchase double, installed already, stays.
+    if (!InAppPurchase::Instance()) {
+        purchases = std::make_unique<SandboxStore>(*backend, gameOptions.storePublicKey, gameWorld->mainThread());
+        InAppPurchase::SetInstance(purchases.get());
+    }
     // The calendar asks the game server's clock; offline it has no address
     // and the device clock decides.
     if (Node* canvas = gameWorld->Find("Canvas"))
@@ -190,6 +199,8 @@ void GameSession::DisconnectOnline() {
     if (http && HttpClient::Instance() == http.get()) HttpClient::SetInstance(nullptr);
     if (adNetwork && AdNetwork::Instance() == adNetwork.get()) AdNetwork::SetInstance(nullptr);
     adNetwork.reset();  // before the client it asks
+    if (purchases && InAppPurchase::Instance() == purchases.get()) InAppPurchase::SetInstance(nullptr);
+    purchases.reset();  // before the backend it buys through
     backend.reset();
     http.reset();
 }
@@ -198,6 +209,7 @@ int GameSession::RequestsInFlight() const {
     int count = 0;
     if (const BackendClient* client = BackendClient::Instance()) count += client->RequestsInFlight();
     if (const HttpClient* client = HttpClient::Instance()) count += client->RequestsInFlight();
+    if (const InAppPurchase* store = InAppPurchase::Instance()) count += store->RequestsInFlight();
     return count;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "online/online_settings.h"
 #include "platform/ad_network.h"
 #include "platform/backend_client.h"
 #include "platform/data_folder_lock.h"
@@ -43,6 +44,9 @@ struct GameOptions {
     // The preference store's file operations; null: the real file system
     // (tests put one here that fails a chosen step).
     std::shared_ptr<PrefsFileSystem> prefsFileSystem;
+    // The key the store's receipts verify with (64 hex digits): the build's
+    // unless told; empty or malformed: nothing can be bought.
+    std::string storePublicKey = OnlineSettings{}.storePublicKey;
 };
 
 // The process exit code of a game whose data folder another game holds
@@ -121,8 +125,9 @@ public:
     Json Records() const;
 
 private:
-    // With a server address: the HTTP clients, posting to the world's
-    // main-thread queue, installed before the scene wakes.
+    // With a server address: the HTTP clients and the sandbox store over
+    // them, posting to the world's main-thread queue, installed before the
+    // scene wakes.
     void ConnectOnline();
     // Uninstalls and destroys them (no callback of theirs runs after); before
     // the world goes, whose queue they post to.
@@ -141,6 +146,7 @@ private:
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AdNetwork> adNetwork;  // the server's house ads, with a server configured
+    std::unique_ptr<InAppPurchase> purchases;
 };
 
 }  // namespace sky

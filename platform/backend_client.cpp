@@ -27,4 +27,8 @@ void BackendClient::fetchAd(const std::string&, bool, AdCallback done) {
 
 void BackendClient::reportAdImpression(const std::string&, const std::string&, bool) {}
 
+void BackendClient::fetchStoreProducts(ProductsCallback done) {
+    if (done) done({}, "this backend has no store");
+}
+
 }  // namespace sky

@@ -120,6 +120,11 @@ public:
     // fails the purchase inside the call.
     using PurchaseCallback = std::function<void(const PurchaseResult& result)>;
     virtual void purchaseProduct(const std::string& productId, PurchaseCallback done);
+    // The store's products with their price texts (no log-in needed); an
+    // empty list with the reason on a failure. A client with no store fails
+    // inside the call.
+    using ProductsCallback = std::function<void(const std::vector<StoreProduct>& products, const std::string& error)>;
+    virtual void fetchStoreProducts(ProductsCallback done);
 
     // The server's house ads: one ad for the ad unit `unitId` (16 hex
     // digits) of the kind asked, and the record of one shown, sent without a

@@ -56,8 +56,9 @@ struct Outcome {
     std::optional<ScoreEntry> entry;  // fetchAccountScore: none when the account has no score yet
     BackendGroup group;
     std::vector<BackendGroup> groups;
-    PurchaseResult purchase;  // purchaseProduct
-    AdAnswer ad;              // fetchAd
+    PurchaseResult purchase;             // purchaseProduct
+    AdAnswer ad;                         // fetchAd
+    std::vector<StoreProduct> products;  // fetchStoreProducts
 };
 
 // A reply that is not what the interface says, named by the field.
@@ -283,6 +284,23 @@ bool IsAdUnitId(std::string_view id) {
     for (char c : id)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
     return true;
+}
+
+// The store's list: a few products, each field bounded, since their texts
+// go onto the shop's cards.
+constexpr std::size_t kMaxStoreProducts = 16;
+void ReadProducts(const Json& body, Outcome& out) {
+    const Json& products = Member(body, "products", "");
+    if (!products.is_array()) Refuse("products", "is not an array");
+    if (products.size() > kMaxStoreProducts) Refuse("products", "holds too many products");
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const std::string path = "products[" + std::to_string(i) + "]";
+        StoreProduct product;
+        product.productId = Text(Member(products[i], "productId", path), Child(path, "productId"), 32);
+        product.gold = Whole(Member(products[i], "gold", path), Child(path, "gold"), 1, 1000000);
+        product.price = Text(Member(products[i], "price", path), Child(path, "price"), 32);
+        out.products.push_back(std::move(product));
+    }
 }
 
 // A refusal's text: the server's own message when it sent one (the game
@@ -560,6 +578,14 @@ public:
                 Send(id, "POST", "api/v1/ads/" + unitId + "/impressions",
                      JsonBody(Json{{"creativeId", creativeId}, {"completed", completed}}), false, ReadObject);
             });
+    }
+
+    void fetchStoreProducts(ProductsCallback done) override {
+        Run(
+            [done = std::move(done)](Outcome& out) {
+                if (done) done(out.ok ? out.products : std::vector<StoreProduct>(), out.error);
+            },
+            [&](std::uint64_t id) { Send(id, "GET", "api/v1/store/products", "", false, ReadProducts); });
     }
 
     int RequestsInFlight() const override { return static_cast<int>(pending.size()); }

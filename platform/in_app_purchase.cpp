@@ -43,6 +43,10 @@ std::string LowerCase(std::string text) {
 
 }  // namespace
 
+bool IsStorePublicKey(const std::string& publicKeyHex) {
+    return IsLowerHex(LowerCase(publicKeyHex), crypto_sign_PUBLICKEYBYTES * 2);
+}
+
 std::string ReceiptSignedBytes(const PurchaseReceipt& receipt) {
     return "skyturret-receipt-v1\ntransactionId=" + receipt.transactionId + "\nproductId=" + receipt.productId +
            "\ngold=" + std::to_string(receipt.gold) + "\naccountId=" + std::to_string(receipt.accountId) +
@@ -90,7 +94,7 @@ SandboxStore::~SandboxStore() { *alive = false; }
 void SandboxStore::RequestProduct(const std::string& productId, Done done) {
     ++inFlight;
     PurchaseResult refused;
-    if (!IsLowerHex(LowerCase(publicKeyHex), crypto_sign_PUBLICKEYBYTES * 2)) {
+    if (!HasKey()) {
         refused.message = "this build carries no valid store key";
     } else if (!backend.currentAccount() || backend.currentAccount()->accountId <= 0) {
         refused.message = "Not logged in";
@@ -117,6 +121,29 @@ void SandboxStore::RequestProduct(const std::string& productId, Done done) {
         Finish(done, std::move(result));
     });
 }
+
+void SandboxStore::RequestProducts(ProductsDone done) {
+    ++inFlight;
+    std::weak_ptr<bool> living = alive;
+    auto finish = [this, living, done](std::vector<StoreProduct> products, std::string message) {
+        queue.Post([this, living, done, products = std::move(products), message = std::move(message)] {
+            auto flag = living.lock();
+            if (!flag || !*flag) return;
+            --inFlight;
+            if (done) done(products, message);
+        });
+    };
+    // Prices of a store whose receipts could not be trusted would offer what
+    // cannot be bought.
+    if (!HasKey()) return finish({}, "this build carries no valid store key");
+    backend.fetchStoreProducts([living, finish](const std::vector<StoreProduct>& products, const std::string& error) {
+        auto flag = living.lock();
+        if (!flag || !*flag) return;
+        finish(products, products.empty() && error.empty() ? "the store lists no products" : error);
+    });
+}
+
+bool SandboxStore::HasKey() const { return IsStorePublicKey(publicKeyHex); }
 
 // Every result goes through the queue, so it runs in a drain, never inside
 // RequestProduct, whatever the backend does.

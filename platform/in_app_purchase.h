@@ -6,6 +6,9 @@
 // confirmed (with the receipt, already verified), cancelled by the player,
 // or failed (with a message fit to show). The service keeps nothing: the
 // caller keeps a confirmed receipt until its reward is committed.
+// RequestProducts lists what the store sells with each product's price text,
+// in the store's order, also in one result on the main loop; an empty list
+// with a message when the store cannot be reached.
 //
 // Receipts: every field of a receipt is covered by a detached Ed25519
 // signature of the store's server (libsodium crypto_sign) over
@@ -25,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sky {
 
@@ -42,11 +46,20 @@ struct PurchaseReceipt {
 
 // The bytes the signature covers, as docs/server-api.md gives them.
 std::string ReceiptSignedBytes(const PurchaseReceipt& receipt);
+// True when `publicKeyHex` can be a store's key: 64 hex digits (either case).
+bool IsStorePublicKey(const std::string& publicKeyHex);
 // Why the receipt is not one to credit, or "" when it is: well formed, for
 // `productId` and `accountId`, and signed by the key `publicKeyHex` (64 hex
 // digits).
 std::string ReceiptProblem(const PurchaseReceipt& receipt, const std::string& productId, std::int64_t accountId,
                            const std::string& publicKeyHex);
+
+// A product as the store lists it; the price is display text only.
+struct StoreProduct {
+    std::string productId;  // "40GB", ...
+    std::int64_t gold = 0;
+    std::string price;  // "$0.99"
+};
 
 enum class PurchaseOutcome { Confirmed, Cancelled, Failed };
 
@@ -59,9 +72,12 @@ struct PurchaseResult {
 class InAppPurchase {
 public:
     using Done = std::function<void(const PurchaseResult& result)>;
+    // products: empty, with `message` saying why, when the list is not known.
+    using ProductsDone = std::function<void(const std::vector<StoreProduct>& products, const std::string& message)>;
 
     virtual ~InAppPurchase() = default;
     virtual void RequestProduct(const std::string& productId, Done done) = 0;
+    virtual void RequestProducts(ProductsDone done) = 0;
     // Requests made whose result has not run yet.
     virtual int RequestsInFlight() const = 0;
 
@@ -83,9 +99,11 @@ public:
     SandboxStore& operator=(const SandboxStore&) = delete;
 
     void RequestProduct(const std::string& productId, Done done) override;
+    void RequestProducts(ProductsDone done) override;
     int RequestsInFlight() const override { return inFlight; }
 
 private:
+    bool HasKey() const;
     void Finish(const Done& done, PurchaseResult result);
 
     BackendClient& backend;

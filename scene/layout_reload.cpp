@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kScreenFiles[] = {
     "main_menu.json",   "battle_hud.json",  "results.json", "loading.json",  "save_notice.json", "layout_notice.json",
     "leaderboard.json", "rate_prompt.json", "pilot.json",   "hangar.json",   "store.json",       "shop.json",
-    "quests.json",      "maps.json",        "daily.json",   "settings.json", "ad.json"};
+    "quests.json",      "maps.json",        "daily.json",   "settings.json", "ad.json",          "premium.json"};
 
 void CopyLook(const Node& from, Node& to) {
     if (const auto* rect = from.GetComponent<RectTransform>())

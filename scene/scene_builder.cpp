@@ -59,7 +59,7 @@ void BuildServices(World& world, FlyGUI& gui) {
 bool SceneLayouts::CheckOperations(const OperationRegistry& operations, std::string& error) const {
     for (const LoadedLayout* layout :
          {&mainMenu, &battleHud, &results, &leaderboard, &pilot, &hangar, &shop, &store, &quests, &maps, &daily,
-          &settings, &loading, &ratePrompt, &saveNotice, &layoutNotice, &adCard})
+          &settings, &loading, &ratePrompt, &saveNotice, &layoutNotice, &adCard, &premium})
         if (!layout->CheckOperations(operations, error)) return false;
     return true;
 }
@@ -89,6 +89,7 @@ bool BuildScene(World& world, const GameContent& content, std::string& error, Sc
     if (!BuildMaps(gui, canvas, content, built.maps, error)) return false;
     if (!BuildDaily(gui, canvas, content, built.daily, error)) return false;
     if (!BuildSettings(gui, canvas, content, built.settings, error)) return false;
+    if (!BuildPremium(gui, canvas, content, built.premium, error)) return false;
     BuildDamageNumbers(world, canvas, content);
     if (!BuildLoadingPanel(gui, canvas, content, built.loading, error)) return false;
     if (!BuildRatePrompt(canvas, content, built.ratePrompt, error)) return false;

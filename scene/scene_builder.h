@@ -35,6 +35,7 @@ struct SceneLayouts {
     LoadedLayout saveNotice;
     LoadedLayout layoutNotice;
     LoadedLayout adCard;
+    LoadedLayout premium;
 
     // False, naming the file and the listener, when a layout names an
     // operation the registry lacks. The battle's components expose theirs

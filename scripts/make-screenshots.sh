@@ -4,11 +4,13 @@
 # folder, the box store at the end of a big box's reveal and the quest window
 # with a quest to collect and an empty slot, on another the main menu, the
 # map window and the settings of a new pilot, and on a third the calendar of
-# a player's third day, and a rewarded video over a battle, at 1280x720,
-# into docs/. The calendar that a new day opens over the menu is closed
-# first: these pictures are of the rest. Needs a built game and server
-# (scripts/build.sh); the first argument is the game's path (default
-# build/app/skyturret), the server is the one built beside it.
+# a player's third day, a rewarded video over a battle, and the premium
+# window with the prices of a local server's sandbox store, at 1280x720, into
+# docs/. The calendar that a new day opens over the menu is closed first:
+# these pictures are of the rest. The ad and premium pictures each start the
+# server built beside the game on a free loopback port and stop it after.
+# Needs a built game and server (scripts/build.sh); the first argument is the
+# game's path (default build/app/skyturret).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 game="${1:-$root/build/app/skyturret}"
@@ -18,11 +20,13 @@ boxes="$(mktemp -d)"
 maps="$(mktemp -d)"
 daily="$(mktemp -d)"
 ads="$(mktemp -d)"
+premium="$(mktemp -d)"
 server_pid=""
 stop_server() {
   if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  server_pid=""
 }
-trap 'stop_server; rm -rf "$data" "$boxes" "$maps" "$daily" "$ads"' EXIT
+trap 'stop_server; rm -rf "$data" "$boxes" "$maps" "$daily" "$ads" "$premium"' EXIT
 mkdir -p "$out"
 # The same seed, data and clock make the same pictures. play FOLDER ID DATE
 # [options...] runs the game headless on a data folder with the script on
@@ -112,3 +116,28 @@ frames 150
 screenshot "$out/ad.png"
 quit
 SCRIPT
+stop_server
+
+# The server beside the game: its build folder's, on a port it picks.
+server="$(dirname "$game")/../server/skyturret-server"
+key="$("$server" --db "$premium/server.sqlite" --print-store-public-key)"
+"$server" --db "$premium/server.sqlite" --port 0 >"$premium/server.log" 2>&1 &
+server_pid=$!
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$premium/server.log")"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "make-screenshots: the server did not start: $(cat "$premium/server.log")" >&2; exit 1; }
+play "$premium" 05 2026-06-01T12:00 --seed 7 --server "http://127.0.0.1:$port/" --store-public-key "$key" <<SCRIPT
+until mainMenu 10
+call DailyReward.ActivateWin false
+online
+tap Canvas/mainMenu/premiumBtn
+online
+wait 1.5
+screenshot "$out/premium.png"
+quit
+SCRIPT
+stop_server

@@ -11,7 +11,8 @@
 //   | Quest list check   | bar 60 %                        | final after 0.2 s (or retry)                |
 //   | Final              | bar to 100 %, sky, menu, avatar,| language after 0.3 s                        |
 //   |                    | skin, daily reward, quest badge |                                             |
-//   | Language           | saved language, counters        | ended                                       |
+//   | Language           | saved language, pending         | ended                                       |
+//   |                    | purchases credited, counters    |                                             |
 //
 // In a normal run the checks come 0.2, 0.4, 0.6 and 0.8 s after the first
 // frame, the final step at 1.0 s, the panel hides at 1.2 s and the language
@@ -27,6 +28,7 @@
 #include "platform/number_format.h"
 #include "platform/ui.h"
 #include "progression/aerocraft_window_controller.h"
+#include "progression/premium_shop.h"
 #include "shell/fly_gui.h"
 
 namespace sky {
@@ -124,7 +126,10 @@ Sequence FlyGUI::Boot() {
     Debug::Logf("My Lang; {}", Localization::langCode());
     Localization_Tmp::RefreshActive(node().world(), /*immediately=*/true);
 
-    // 11: the counters count up from what they show (0 after launch).
+    // 11: the counters count up from what they show (0 after launch). A
+    // purchase confirmed but not credited when the last run ended (the game
+    // was killed in between) is credited first, so its gold counts up too.
+    if (PremiumShop::init) PremiumShop::init->CreditPending();
     UpdateMoney();
     UpdateGold();
     bootFinished = true;

@@ -49,6 +49,21 @@ void ScriptedStore::Script(Answer a, std::string text) {
     failText = std::move(text);
 }
 
+void ScriptedStore::ScriptProducts(std::vector<StoreProduct> list) { products = std::move(list); }
+
+void ScriptedStore::RequestProducts(ProductsDone done) {
+    World* world = World::Current();
+    if (!world) return;
+    ++inFlight;
+    std::weak_ptr<bool> living = alive;
+    world->mainThread().Post([this, living, done = std::move(done), list = products] {
+        auto flag = living.lock();
+        if (!flag || !*flag) return;
+        --inFlight;
+        if (done) done(list, list.empty() ? "Scripted failure" : "");
+    });
+}
+
 std::string ScriptedStore::PublicKeyHex() const { return LowerHexOf(publicKey); }
 
 PurchaseReceipt ScriptedStore::SignedReceipt(const std::string& productId, std::int64_t accountId) {
@@ -73,7 +88,7 @@ void ScriptedStore::RequestProduct(const std::string& productId, Done done) {
     switch (answer) {
         case Answer::Confirm:
             result.outcome = PurchaseOutcome::Confirmed;
-            result.receipt = SignedReceipt(productId);
+            result.receipt = fixedReceipt ? *fixedReceipt : SignedReceipt(productId);
             break;
         case Answer::Cancel: result.outcome = PurchaseOutcome::Cancelled; break;
         case Answer::Fail:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
 
     // How requests answer from now on (Confirm until told).
     void Script(Answer answer, std::string failText = "Scripted failure");
+    // The next confirmed requests answer with this very receipt instead of a
+    // fresh one (a replay, or one whose signature is broken), until cleared.
+    void ScriptReceipt(std::optional<PurchaseReceipt> receipt) { fixedReceipt = std::move(receipt); }
+    // What RequestProducts answers from now on: the three packs at "$0.99",
+    // "$1.99" and "$9.99" until told; an empty list fails with "Scripted
+    // failure".
+    void ScriptProducts(std::vector<StoreProduct> list);
     // The key the double signs with, as a build would carry it.
     std::string PublicKeyHex() const;
     // A receipt for `productId` signed with the double's key (the packs' gold;
@@ -38,6 +46,7 @@ public:
     const std::vector<std::string>& Requests() const { return requests; }
 
     void RequestProduct(const std::string& productId, Done done) override;
+    void RequestProducts(ProductsDone done) override;
     int RequestsInFlight() const override { return inFlight; }
 
 private:
@@ -46,6 +55,8 @@ private:
     std::string publicKey;
     std::string secretKey;
     std::vector<std::string> requests;
+    std::optional<PurchaseReceipt> fixedReceipt;
+    std::vector<StoreProduct> products{{"40GB", 40, "$0.99"}, {"100GB", 100, "$1.99"}, {"600GB", 600, "$9.99"}};
     int nextTransaction = 1;
     int inFlight = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

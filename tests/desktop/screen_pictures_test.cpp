@@ -39,6 +39,7 @@
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/renderer.h"
 #include "tests/common/scripted_backend.h"
+#include "tests/common/scripted_store.h"
 #include "tests/desktop/offscreen_fixture.h"
 
 namespace sky::test {
@@ -278,6 +279,18 @@ TEST_F(ScreenPictures, TheDailyCalendarOnItsThirdDayLooksAsItsReference) {
     ASSERT_EQ(gui().rewardPanel->GrantedCell(), 2);
     game().Frames(30);
     ExpectLooksAsReference("daily_calendar");
+}
+
+// The premium window opened from the menu, the store's prices on its three
+// cards.
+TEST_F(ScreenPictures, ThePremiumWindowLooksAsItsReference) {
+    ScriptedStore store;
+    options.storePublicKey = store.PublicKeyHex();
+    Boot();
+    TapAt("Canvas/mainMenu/premiumBtn");
+    game().Frames(30);
+    ASSERT_EQ(TextAt("Canvas/premiumWindow/window/pack2/priceTxt"), "$9.99");
+    ExpectLooksAsReference("premium");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/script_driver.h"
+#include "online/online_settings.h"
 #include "platform/backend_client.h"
 #include "platform/http.h"
 #include "tests/common/command_line_parse.h"
@@ -156,6 +157,20 @@ TEST_F(OnlineSession, AnOfflineSessionLeavesATestsClientInstalled) {
     Quit();
     EXPECT_EQ(BackendClient::Instance(), &scripted);
     BackendClient::SetInstance(nullptr);
+}
+
+TEST(StoreKeyFlag, DefaultsToTheBuildsKeyAndRefusesAnythingButSixtyFourHexDigits) {
+    EXPECT_EQ(Parse({}).line.game.storePublicKey, OnlineSettings{}.storePublicKey);
+    const std::string key(64, 'a');
+    EXPECT_EQ(Parse({"--store-public-key", key}).line.game.storePublicKey, key);
+    EXPECT_EQ(Parse({"--store-public-key", std::string(64, 'F')}).line.game.storePublicKey, std::string(64, 'F'));
+    for (const std::string& bad : {std::string(), std::string(63, 'a'), std::string(65, 'a'), std::string(64, 'g'),
+                                   std::string(62, 'a') + "\n0"}) {
+        const Parsed parsed = Parse({"--store-public-key", bad});
+        EXPECT_FALSE(parsed.ok) << bad;
+        EXPECT_EQ(parsed.exitCode, 2) << bad;
+        EXPECT_NE(parsed.message.find("--store-public-key: 64 hex digits"), std::string::npos) << parsed.message;
+    }
 }
 
 }  // namespace

@@ -246,5 +246,67 @@ TEST_F(SandboxStoreTest, AStoreDestroyedBeforeItsReplyRunsNoResult) {
     EXPECT_EQ(results, 0);
 }
 
+// The product list needs no log-in; a reply that is not a short list of
+// bounded products is no list, and a build without a key asks for none.
+TEST_F(SandboxStoreTest, TheProductListIsTheServersOrEmptyWithItsReasonAndComesInADrain) {
+    const std::string packs = R"({"products": [{"productId": "40GB", "gold": 40, "price": "$0.99"},)"
+                              R"( {"productId": "100GB", "gold": 100, "price": "$1.99"}]})";
+    std::string many = R"({"products": [)";
+    for (int i = 0; i < 17; ++i) many += std::string(i ? "," : "") + R"({"productId": "p", "gold": 1, "price": "1"})";
+    many += "]}";
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string key;
+        std::size_t products;
+        const char* message;  // a part of the failure's message
+    };
+    const std::vector<Case> cases{
+        {"the packs", packs, Hex(buildKey.publicKey), 2, ""},
+        {"no key in the build", packs, "", 0, "store key"},
+        {"too many products", many, Hex(buildKey.publicKey), 0, "too many"},
+        {"a price past its bound",
+         R"({"products": [{"productId": "40GB", "gold": 40, "price": ")" + std::string(33, '9') + R"("}]})",
+         Hex(buildKey.publicKey), 0, "price"},
+        {"gold of 0", R"({"products": [{"productId": "40GB", "gold": 0, "price": "$1"}]})", Hex(buildKey.publicKey), 0,
+         "gold"},
+        {"an empty list", R"({"products": []})", Hex(buildKey.publicKey), 0, "no products"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHttpServer server([&](const ScriptedRequest&) { return Reply(c.body, 200); });
+        ASSERT_TRUE(server.Listening());
+        HttpBackendSettings settings;
+        settings.baseUrl = server.BaseUrl();
+        auto client = MakeHttpBackendClient(settings, queue);
+        SandboxStore store(*client, c.key, queue);
+        int results = 0;
+        std::vector<StoreProduct> products;
+        std::string message;
+        store.RequestProducts([&](const std::vector<StoreProduct>& list, const std::string& why) {
+            EXPECT_TRUE(draining);
+            ++results;
+            products = list;
+            message = why;
+        });
+        EXPECT_EQ(results, 0) << "a result inside the call";
+        ASSERT_TRUE(DrainUntil([&] { return results > 0; }));
+        EXPECT_EQ(store.RequestsInFlight(), 0);
+        ASSERT_EQ(products.size(), c.products) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (c.products == 2) {
+            EXPECT_EQ(products[1].productId, "100GB");
+            EXPECT_EQ(products[1].gold, 100);
+            EXPECT_EQ(products[1].price, "$1.99");
+            ASSERT_EQ(server.Requests().size(), 1u);
+            EXPECT_EQ(server.Requests()[0].target, "/api/v1/store/products");
+            EXPECT_EQ(server.Requests()[0].Header("authorization"), "");
+        }
+        if (c.key.empty()) {
+            EXPECT_TRUE(server.Requests().empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace sky::test

@@ -133,6 +133,11 @@ TEST_F(DamagedLayouts, AScreensBrokenOrIncompleteLayoutStopsTheStartNamingFileAn
         {"the ad card's countdown is a picture", "ad.json",
          "\"label\": {\"text\": \"\", \"fontSize\": 44, \"bestFit\": true, \"minFontSize\": 20}", "\"image\": {}",
          "Interface/ad.json: adCard/window/adCountdown: no label, and the code needs one"},
+        {"the premium window's last card lacks its buy control", "premium.json",
+         "\"button\": {\"onClick\": \"PremiumShop.Buy600GB\"}", "\"canvasGroup\": {}",
+         "Interface/premium.json: premiumWindow/window/pack2/buyBtn: no button, and the code needs one"},
+        {"the confirmation lacks its Cancel", "premium.json", "\"name\": \"btn1\"", "\"name\": \"btnCancel\"",
+         "Interface/premium.json: premiumWindow/confirmWin/window/btn1: missing, and the code needs it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
