@@ -175,12 +175,17 @@ void GameSession::ConnectOnline() {
     if (Node* canvas = gameWorld->Find("Canvas"))
         if (auto* gui = canvas->GetComponent<FlyGUI>(); gui && gui->rewardPanel)
             gui->rewardPanel->urlGetTime = DailyReward::ClockUrl(gameOptions.serverUrl);
+    // Launches are counted on the same server; offline nothing is sent.
+    analytics = std::make_unique<ServerAnalytics>(*backend, gameOptions.dataDir);
+    Analytics::SetInstance(analytics.get());
 }
 
 void GameSession::DisconnectOnline() {
     // Only what this session installed: a test's double stays.
     if (backend && BackendClient::Instance() == backend.get()) BackendClient::SetInstance(nullptr);
     if (http && HttpClient::Instance() == http.get()) HttpClient::SetInstance(nullptr);
+    if (analytics && Analytics::Instance() == analytics.get()) Analytics::SetInstance(nullptr);
+    analytics.reset();
     backend.reset();
     http.reset();
 }

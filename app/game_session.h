@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/analytics.h"
 #include "platform/backend_client.h"
 #include "platform/data_folder_lock.h"
 #include "platform/device.h"
@@ -139,6 +140,7 @@ private:
     std::unique_ptr<class PhysicsWorld> physics;
     std::unique_ptr<BackendClient> backend;
     std::unique_ptr<HttpClient> http;
+    std::unique_ptr<Analytics> analytics;  // over `backend`: goes before it
 };
 
 }  // namespace sky

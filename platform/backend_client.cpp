@@ -18,4 +18,8 @@ void BackendClient::purchaseProduct(const std::string&, PurchaseCallback done) {
     done(result);
 }
 
+void BackendClient::recordStart(const AnalyticsStart&, ResultCallback done) {
+    if (done) done(false, "this backend has no analytics intake");
+}
+
 }  // namespace sky

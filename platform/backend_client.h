@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/analytics.h"
 #include "platform/in_app_purchase.h"
 
 namespace sky {
@@ -98,6 +99,11 @@ public:
     // fails the purchase inside the call.
     using PurchaseCallback = std::function<void(const PurchaseResult& result)>;
     virtual void purchaseProduct(const std::string& productId, PurchaseCallback done);
+
+    // The server's analytics intake: stores one start event; no log-in is
+    // needed. A client with no intake (a double that does not script one)
+    // fails it inside the call.
+    virtual void recordStart(const AnalyticsStart& start, ResultCallback done);
 
     static BackendClient* Instance();
     static void SetInstance(BackendClient* client);
