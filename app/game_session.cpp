@@ -191,6 +191,11 @@ void GameSession::ConnectOnline() {
         adNetwork = std::make_unique<HouseAdNetwork>(*backend, *gameWorld);
         AdNetwork::SetInstance(adNetwork.get());
     }
+    // Launches are counted on the same server; offline nothing is sent.
+    if (!Analytics::Instance()) {
+        analytics = std::make_unique<ServerAnalytics>(*backend, gameOptions.dataDir);
+        Analytics::SetInstance(analytics.get());
+    }
 }
 
 void GameSession::DisconnectOnline() {
@@ -201,6 +206,8 @@ void GameSession::DisconnectOnline() {
     adNetwork.reset();  // before the client it asks
     if (purchases && InAppPurchase::Instance() == purchases.get()) InAppPurchase::SetInstance(nullptr);
     purchases.reset();  // before the backend it buys through
+    if (analytics && Analytics::Instance() == analytics.get()) Analytics::SetInstance(nullptr);
+    analytics.reset();
     backend.reset();
     http.reset();
 }

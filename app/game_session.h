@@ -16,6 +16,7 @@
 
 #include "online/online_settings.h"
 #include "platform/ad_network.h"
+#include "platform/analytics.h"
 #include "platform/backend_client.h"
 #include "platform/data_folder_lock.h"
 #include "platform/device.h"
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<AdNetwork> adNetwork;  // the server's house ads, with a server configured
     std::unique_ptr<InAppPurchase> purchases;
+    std::unique_ptr<Analytics> analytics;  // over `backend`: goes before it
 };
 
 }  // namespace sky

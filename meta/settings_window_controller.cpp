@@ -31,6 +31,7 @@ void Settings_WindowController::Awake() {
     SKY_EXPOSE(Settings_WindowController, SetMarkersPalette);
     SKY_EXPOSE(Settings_WindowController, SetFrameCap);
     SKY_EXPOSE(Settings_WindowController, SetVsync);
+    SKY_EXPOSE(Settings_WindowController, SetAnalytics);
 }
 
 void Settings_WindowController::Start() {
@@ -67,6 +68,7 @@ void Settings_WindowController::Activate(bool value) {
     for (size_t i = 0; i < frameCapToggles.size(); ++i)
         if (frameCapToggles[i]) frameCapToggles[i]->SetIsOnWithoutNotify(Settings::kFrameCaps[i] == settings.frameCap);
     if (vsyncToggle) vsyncToggle->SetIsOnWithoutNotify(settings.vsync);
+    if (analyticsToggle) analyticsToggle->SetIsOnWithoutNotify(settings.analytics);
     for (size_t i = 0; i < langMarks.size(); ++i)
         if (langMarks[i]) langMarks[i]->SetActive(kLanguageCodes[i] == settings.lang);
 }
@@ -162,6 +164,13 @@ void Settings_WindowController::SetVsync(bool value) {
     if (!gui || !gui->mySettings) return;
     gui->mySettings->vsync = value;
     DisplaySettings::SetVsync(value);
+    gui->SaveSettings();
+}
+
+void Settings_WindowController::SetAnalytics(bool value) {
+    FlyGUI* gui = FlyGUI::init;
+    if (!gui || !gui->mySettings) return;
+    gui->mySettings->analytics = value;
     gui->SaveSettings();
 }
 

@@ -14,6 +14,7 @@
 //   | paletteToggle             | at once (every HP line)    | at once                 |
 //   | frameCapToggles           | next frame (the window)    | at once                 |
 //   | vsyncToggle               | next frame (the window)    | at once                 |
+//   | analyticsToggle           | next launch's start event  | at once                 |
 // The quality level and the master volume are read by the renderer and the
 // sound device every frame, so an applied value shows on the next frame.
 //
@@ -52,6 +53,7 @@ public:
     // One toggle per cap of Settings::kFrameCaps, in that order, in one group.
     std::array<Toggle*, 3> frameCapToggles{};
     Toggle* vsyncToggle = nullptr;
+    Toggle* analyticsToggle = nullptr;  // on: the launch's anonymous start event is sent
 
     void Activate(bool value);
     void SelectControlls(bool joystic);
@@ -66,6 +68,9 @@ public:
     // value changes nothing.
     void SetFrameCap(int framesPerSec);
     void SetVsync(bool value);
+    // Whether the next launches send their start event; the event of this
+    // launch, sent when the boot ended, stays sent.
+    void SetAnalytics(bool value);
 
 protected:
     void Awake() override;

@@ -31,4 +31,8 @@ void BackendClient::fetchStoreProducts(ProductsCallback done) {
     if (done) done({}, "this backend has no store");
 }
 
+void BackendClient::recordStart(const AnalyticsStart&, ResultCallback done) {
+    if (done) done(false, "this backend has no analytics intake");
+}
+
 }  // namespace sky

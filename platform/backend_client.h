@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/analytics.h"
 #include "platform/in_app_purchase.h"
 
 namespace sky {
@@ -134,6 +135,11 @@ public:
     virtual void fetchAd(const std::string& unitId, bool rewarded, AdCallback done);
     // Fire and forget: nothing reports whether the server stored it.
     virtual void reportAdImpression(const std::string& unitId, const std::string& creativeId, bool completed);
+
+    // The server's analytics intake: stores one start event; no log-in is
+    // needed. A client with no intake (a double that does not script one)
+    // fails it inside the call.
+    virtual void recordStart(const AnalyticsStart& start, ResultCallback done);
 
     static BackendClient* Instance();
     static void SetInstance(BackendClient* client);

@@ -588,6 +588,26 @@ public:
             [&](std::uint64_t id) { Send(id, "GET", "api/v1/store/products", "", false, ReadProducts); });
     }
 
+    void recordStart(const AnalyticsStart& start, ResultCallback done) override {
+        Run(
+            [done = std::move(done)](Outcome& out) {
+                if (done) done(out.ok, out.error);
+            },
+            [&](std::uint64_t id) {
+                // The intake's own bounds, so an oversized field never leaves
+                // the game; the server checks each field's form.
+                if (start.appId.size() != 36 || start.version.empty() || start.version.size() > 32 ||
+                    start.installation.size() != 64 || start.language.size() != 2)
+                    return Fail(id, "not a start event");
+                Send(id, "POST", "api/v1/analytics/starts",
+                     JsonBody(Json{{"appId", start.appId},
+                                   {"version", start.version},
+                                   {"installation", start.installation},
+                                   {"language", start.language}}),
+                     false, ReadObject);
+            });
+    }
+
     int RequestsInFlight() const override { return static_cast<int>(pending.size()); }
 
 private:

@@ -1,6 +1,7 @@
 #include "scene/scene_builder.h"
 
 #include "ads/ads_controller.h"
+#include "ads/analytics_init.h"
 #include "ads/yandex_ads.h"
 #include "ads/yandex_mobile_ads_interstitial.h"
 #include "ads/yandex_mobile_ads_rewarded_ad.h"
@@ -52,6 +53,7 @@ void BuildServices(World& world, FlyGUI& gui) {
     services.CreateChild("gps").AddComponent<GPS>();
     services.CreateChild("gameServices").AddComponent<Game_Services>();
     yandexAds.inter = &services.CreateChild("interstitialAd").AddComponent<YandexMobileAdsInterstitial>();
+    services.CreateChild("analytics").AddComponent<AnalyticsInit>();
 }
 
 }  // namespace

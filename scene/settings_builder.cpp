@@ -1,6 +1,6 @@
 // The settings window: the quality, volume and sensitivity sliders, the two
 // control scheme toggles in one group, the three frame caps' toggles in
-// another, the six language controls, the links
+// another, the six language controls, the links, the analytics toggle
 // and the close control. The language controls, the links (their addresses
 // are layout data) and the close control name their operation in the layout;
 // the toggles are wired here, since each stores its scheme only when it is
@@ -34,6 +34,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     for (size_t i = 0; i < capNames.size(); ++i)
         frameCapToggles[i] = bind.Get<Toggle>(base + "frameCap/" + capNames[i], "toggle");
     Toggle* vsyncToggle = bind.Get<Toggle>(base + "vsyncToggle", "toggle");
+    Toggle* analyticsToggle = bind.Get<Toggle>(base + "analyticsToggle", "toggle");
     bind.Get<Button>(base + "closeBtn", "button");
     std::array<Node*, Settings_WindowController::kLanguageCodes.size()> langMarks{};
     for (size_t i = 0; i < langMarks.size(); ++i) {
@@ -54,6 +55,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
     settings.langMarks = langMarks;
     settings.frameCapToggles = frameCapToggles;
     settings.vsyncToggle = vsyncToggle;
+    settings.analyticsToggle = analyticsToggle;
     jToggle->onValueChanged.AddListener([&settings](bool on) {
         if (on) settings.SelectControlls(true);
     });
@@ -69,6 +71,7 @@ bool BuildSettings(FlyGUI& /*gui*/, Node& canvas, const GameContent& content, Lo
         });
     }
     vsyncToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetVsync(on); });
+    analyticsToggle->onValueChanged.AddListener([&settings](bool on) { settings.SetAnalytics(on); });
     return true;
 }
 

@@ -7,12 +7,12 @@
 # Unless the arguments name a server (--server URL, or --server none to play
 # offline), a local skyturret-server runs beside the game on a loopback port,
 # with its SQLite file in the game's data folder, and stops when the game
-# exits: the leaderboard works out of the box.
+# exits: the leaderboard works out of the box, and the game is built with
+# that server's store key, so the premium shop's purchases verify.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
-bash scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DSKYTURRET_TESTS=OFF -DSKYTURRET_BENCHMARKS=OFF
 
 game="build-release/app/skyturret"
 server="build-release/server/skyturret-server"
@@ -29,6 +29,24 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     --data-dir=*) data_dir="${args[i]#--data-dir=}" ;;
   esac
 done
+
+build_options=(-DCMAKE_BUILD_TYPE=Release -DSKYTURRET_TESTS=OFF -DSKYTURRET_BENCHMARKS=OFF)
+if [ "$own_server" -eq 1 ]; then
+  # Purchases verify only with the public key of the server that signs them:
+  # the server is built first, its database's key read (made beside the
+  # SQLite file on first use), and the game built with it. The same key
+  # again leaves the build as it is.
+  cmake -S "$root" -B build-release -G Ninja "${build_options[@]}" >/dev/null
+  cmake --build build-release -j "$(nproc 2>/dev/null || echo 2)" --target skyturret-server
+  mkdir -p "$data_dir"
+  if store_key="$("$server" --db "$data_dir/server.sqlite" --print-store-public-key)" &&
+    [[ "$store_key" =~ ^[0-9a-f]{64}$ ]]; then
+    build_options+=("-DSKYTURRET_STORE_PUBLIC_KEY=$store_key")
+  else
+    echo "The local server's store key could not be read; the game keeps the key it was built with." >&2
+  fi
+fi
+bash scripts/build.sh build-release "${build_options[@]}"
 
 server_pid=""
 stop_server() {

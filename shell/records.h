@@ -127,6 +127,9 @@ struct Settings {
     // Frames per second the desktop window draws at most: one of kFrameCaps.
     int frameCap = kDefaultFrameCap;
     bool vsync = true;  // the desktop window waits for the screen's refresh
+    // The launch's anonymous start event goes to the game server; read once
+    // per launch, when the boot ends.
+    bool analytics = true;
 
     void Normalize();
     static constexpr auto Fields() {
@@ -142,7 +145,8 @@ struct Settings {
                           JsonField{"fullscreen", &Settings::fullscreen},
                           JsonField{"markersPalette", &Settings::markersPalette},
                           JsonField{"frameCap", &Settings::frameCap},
-                          JsonField{"vsync", &Settings::vsync}};
+                          JsonField{"vsync", &Settings::vsync},
+                          JsonField{"analytics", &Settings::analytics}};
     }
 };
 

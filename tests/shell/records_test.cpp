@@ -74,7 +74,7 @@ TEST_F(RecordsTest, EachRecordListsItsFieldsInTheirOrder) {
     EXPECT_EQ(
         Committed("settings"),
         R"({"graphicQuality":1,"volume":0.5,"music":true,"push":true,"sense":1.2,"rated":false,"playedGames":0,"lang":"en",)"
-        R"("invertY":false,"fullscreen":false,"markersPalette":0,"frameCap":60,"vsync":true})");
+        R"("invertY":false,"fullscreen":false,"markersPalette":0,"frameCap":60,"vsync":true,"analytics":true})");
     Json missions = Json::parse(Committed("missions"));
     EXPECT_EQ(MemberNames(missions["myQuests"][0].dump()),
               (std::vector<std::string>{"active", "myQType", "count", "progress", "reward"}));
