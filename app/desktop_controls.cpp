@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "platform/ad_network.h"
 #include "platform/touch_controls.h"
 #include "platform/ui.h"
 #include "shell/fly_gui.h"
@@ -96,11 +97,26 @@ bool DesktopControls::TapPath(const char* path) {
     return node && Tap(*node, error);
 }
 
-bool DesktopControls::AimsOnEmptyView() { return InBattle() && !Paused(); }
+bool DesktopControls::AdTakesInput() {
+    if (!AdNetwork::Current().OnScreen()) return false;
+    if (firePressed) {
+        if (Node* fire = session.world().Find(kFire)) {
+            std::string error;
+            Release(*fire, error);
+        }
+        firePressed = false;
+    }
+    if (FlyGUI* gui = FlyGUI::init)
+        for (TouchStick* stick : {static_cast<TouchStick*>(gui->myJoistic), static_cast<TouchStick*>(gui->myTouchPad)})
+            if (stick) stick->ClearInput();
+    return true;
+}
+
+bool DesktopControls::AimsOnEmptyView() { return InBattle() && !Paused() && !AdNetwork::Current().OnScreen(); }
 
 void DesktopControls::OnAim(std::optional<glm::vec2> axes) {
     FlyGUI* gui = FlyGUI::init;
-    if (!gui) return;
+    if (!gui || AdTakesInput()) return;
     for (TouchStick* stick : {static_cast<TouchStick*>(gui->myJoistic), static_cast<TouchStick*>(gui->myTouchPad)}) {
         if (!stick) continue;
         if (axes) stick->SetInput(*axes);
@@ -133,6 +149,18 @@ void DesktopControls::Confirm() {
 }
 
 void DesktopControls::OnAction(InputAction action, bool down) {
+    if (AdTakesInput()) {
+        if (!down) return;
+        if (action == InputAction::Back || action == InputAction::Confirm) {
+            AdNetwork& network = AdNetwork::Current();
+            if (const AdOnScreen* ad = network.OnScreen(); ad && ad->closable) network.CloseOnScreen();
+        } else if (action == InputAction::Screenshot && onScreenshot) {
+            onScreenshot();
+        } else if (action == InputAction::Fullscreen && onFullscreen) {
+            onFullscreen();
+        }
+        return;
+    }
     switch (action) {
         case InputAction::Fire: {
             Node* fire = session.world().Find(kFire);

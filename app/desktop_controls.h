@@ -15,6 +15,9 @@
 //              while a device aims, and go back to their pointers after
 //   Screenshot, Fullscreen: the window's, through the functions set below.
 // The empty view aims in battle while not paused.
+// While an ad is on screen the game under it takes nothing: a fire press
+// held is let go, aiming is handed back, Back and Confirm close the ad once
+// its close control shows; Screenshot and Fullscreen still work.
 //
 // Threading: main loop only.
 #pragma once
@@ -40,6 +43,7 @@ public:
     void OnAction(InputAction action, bool down) override;
     void OnAim(std::optional<glm::vec2> axes) override;
     bool AimsOnEmptyView() override;
+    void OnFrame() override { AdTakesInput(); }
 
     std::function<void()> onScreenshot;
     std::function<void()> onFullscreen;
@@ -48,6 +52,7 @@ private:
     bool InBattle() const;
     bool Paused() const;
     bool TapPath(const char* path);
+    bool AdTakesInput();
     void TogglePause();
     void Back();
     void Confirm();

@@ -304,6 +304,7 @@ void DesktopInput::RefreshFire() {
 }
 
 void DesktopInput::Update() {
+    sink.OnFrame();
     glm::vec2 axes(0.0f);
     bool aiming = false;
     auto held = [&](int key) { return aimKeysHeld[key].empty() ? 0.0f : 1.0f; };

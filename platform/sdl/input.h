@@ -74,6 +74,8 @@ public:
     // Whether a press where no control is turns the turret (in battle, not
     // paused).
     virtual bool AimsOnEmptyView() = 0;
+    // Once a frame, before this frame's aiming.
+    virtual void OnFrame() {}
 };
 
 class DesktopInput : public FrameSystem {

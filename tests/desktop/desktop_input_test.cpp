@@ -18,6 +18,7 @@
 #include "platform/touch_controls.h"
 #include "platform/ui_input.h"
 #include "tests/common/battle_fixture.h"
+#include "tests/common/scripted_ad_network.h"
 
 namespace sky::test {
 namespace {
@@ -259,6 +260,48 @@ TEST_F(DesktopInputTest, EscapeOutsideBattleTapsTheTopmostShownWayOutOfAWindow) 
     escape();
     EXPECT_EQ(clicked.size(), 3u) << "no way out shown: Escape does nothing";
     EXPECT_EQ(game().Screen(), "mainMenu");
+}
+
+// A network with an ad on screen whenever the test says so.
+class AdOnScreenNetwork : public ScriptedAdNetwork {
+public:
+    const AdOnScreen* OnScreen() const override { return screen ? &*screen : nullptr; }
+    void CloseOnScreen() override {
+        if (screen && screen->closable) {
+            ++closes;
+            screen.reset();
+        }
+    }
+    std::optional<AdOnScreen> screen;
+    int closes = 0;
+};
+
+TEST_F(DesktopInputTest, AnAdOnScreenTakesTheGamesKeysLetsGoOfFireAndClosesWithBackOnceItMay) {
+    StartBattle();
+    MakeInput();
+    AdOnScreenNetwork ads;
+    Advance(1.0);
+    Feed({Key(true, SDL_SCANCODE_SPACE)}, 10);
+    ASSERT_TRUE(player().shooting);
+
+    ads.screen = AdOnScreen{};
+    ads.screen->durationSec = 5;
+    Feed({}, 2);
+    EXPECT_FALSE(player().shooting) << "the held fire is let go under the ad";
+    Feed({Key(false, SDL_SCANCODE_SPACE), Key(true, SDL_SCANCODE_SPACE)}, 5);
+    EXPECT_FALSE(player().shooting) << "a new press does not fire under the ad";
+    Feed({Key(true, SDL_SCANCODE_W)}, 3);
+    EXPECT_EQ(gui().myJoistic->Axes(), glm::vec2(0.0f)) << "nothing aims under the ad";
+    Feed({Key(false, SDL_SCANCODE_W), Key(true, SDL_SCANCODE_ESCAPE), Key(false, SDL_SCANCODE_ESCAPE)}, 3);
+    EXPECT_FALSE(Paused());
+    EXPECT_EQ(ads.closes, 0) << "not closable yet";
+
+    ads.screen->closable = true;
+    Feed({Key(true, SDL_SCANCODE_ESCAPE), Key(false, SDL_SCANCODE_ESCAPE)}, 3);
+    EXPECT_EQ(ads.closes, 1);
+    EXPECT_FALSE(Paused()) << "the key that closed the ad does not also pause";
+    Feed({Key(false, SDL_SCANCODE_SPACE), Key(true, SDL_SCANCODE_SPACE)}, 10);
+    EXPECT_TRUE(player().shooting) << "the game has its keys back";
 }
 
 TEST_F(DesktopInputTest, ScopeComesFromQTheRightMouseButtonAndTheLeftTrigger) {
