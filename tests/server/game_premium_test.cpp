@@ -12,6 +12,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/server_process.h"
+#include "tests/server/store_servers.h"
 
 namespace sky::test {
 namespace {
@@ -22,20 +23,9 @@ class GamePremium : public ::testing::TestWithParam<ServerDatabase> {
 protected:
     void SetUp() override { SKIP_WITHOUT_SERVER_DATABASE(GetParam()); }
 
-    std::unique_ptr<ServerProcess> Serve(std::vector<std::string> extra = {}) {
-        if (GetParam() == ServerDatabase::Postgres) {
-            extra.push_back("--store-key");
-            extra.push_back((keyDir.path() / ("store" + std::to_string(++servers) + ".key")).string());
-        }
-        auto server = std::make_unique<ServerProcess>(GetParam(), extra);
-        EXPECT_TRUE(server->Listening()) << server->FirstLine() << server->Err();
-        return server;
-    }
+    std::unique_ptr<ServerProcess> Serve(std::vector<std::string> extra = {}) { return stores.Serve(std::move(extra)); }
 
-    static std::string PublicKey(const ServerProcess& server) {
-        const auto reply = Fetch(server.Port(), "GET", "/api/v1/store/public-key");
-        return reply && reply->status == 200 ? reply->JsonBody()["publicKey"].get<std::string>() : "";
-    }
+    static std::string PublicKey(const ServerProcess& server) { return StoreServers::PublicKey(server); }
 
     // One launch of the game on `data` against `server`, logged in, with
     // `script` after the menu is up; its answers.
@@ -67,8 +57,7 @@ protected:
         return -1;
     }
 
-    TempDir keyDir{"skyturret-game-premium-test"};
-    int servers = 0;
+    StoreServers stores{GetParam()};
 };
 
 // Opens the window, reads the card's price, buys the 100 gold pack and

@@ -15,6 +15,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/server_process.h"
+#include "tests/server/store_servers.h"
 
 namespace sky::test {
 namespace {
@@ -23,17 +24,7 @@ class GameStore : public ::testing::TestWithParam<ServerDatabase> {
 protected:
     void SetUp() override { SKIP_WITHOUT_SERVER_DATABASE(GetParam()); }
 
-    // A server of the test's database with `extra` options; a PostgreSQL
-    // one is given a key file.
-    std::unique_ptr<ServerProcess> Serve(std::vector<std::string> extra = {}) {
-        if (GetParam() == ServerDatabase::Postgres) {
-            extra.push_back("--store-key");
-            extra.push_back((keyDir.path() / ("store" + std::to_string(++servers) + ".key")).string());
-        }
-        auto server = std::make_unique<ServerProcess>(GetParam(), extra);
-        EXPECT_TRUE(server->Listening()) << server->FirstLine() << server->Err();
-        return server;
-    }
+    std::unique_ptr<ServerProcess> Serve(std::vector<std::string> extra = {}) { return stores.Serve(std::move(extra)); }
 
     // An installation's client, its account made on `server` and logged in.
     std::unique_ptr<BackendClient> LoggedIn(const ServerProcess& server) {
@@ -50,10 +41,7 @@ protected:
         return client;
     }
 
-    static std::string PublicKey(const ServerProcess& server) {
-        const auto reply = Fetch(server.Port(), "GET", "/api/v1/store/public-key");
-        return reply && reply->status == 200 ? reply->JsonBody()["publicKey"].get<std::string>() : "";
-    }
+    static std::string PublicKey(const ServerProcess& server) { return StoreServers::PublicKey(server); }
 
     // Requests `productId` and drains until its one result.
     PurchaseResult Buy(InAppPurchase& store, const std::string& productId) {
@@ -82,8 +70,7 @@ protected:
         }
     }
 
-    TempDir keyDir{"skyturret-game-store-test"};
-    int servers = 0;
+    StoreServers stores{GetParam()};
     MainThreadQueue queue;
 };
 

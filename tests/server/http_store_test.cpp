@@ -11,6 +11,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/server_process.h"
+#include "tests/server/store_servers.h"
 
 namespace sky::test {
 namespace {
@@ -66,11 +67,7 @@ protected:
         ASSERT_TRUE(server->Listening()) << server->FirstLine() << server->Err();
     }
 
-    std::string PublicKey() const {
-        const auto reply = Fetch(server->Port(), "GET", "/api/v1/store/public-key");
-        if (!reply || reply->status != 200) return {};
-        return reply->JsonBody()["publicKey"].get<std::string>();
-    }
+    std::string PublicKey() const { return StoreServers::PublicKey(*server); }
 
     std::optional<HttpReply> Buy(const std::string& token, const Json& body) const {
         return Fetch(server->Port(), "POST", "/api/v1/store/purchases", body.dump(), token);
