@@ -69,6 +69,19 @@ struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
 
 void PhysicsWorld::Impl::Step(float deltaSec) {
     if (!(deltaSec > 0.0f) || !std::isfinite(deltaSec)) return;
+    if (!AnythingLive()) {
+        // Nothing switched on can move or touch (the menus, a pool at rest):
+        // a step would only refresh the boxes of parked objects and find no
+        // contact, so it is skipped. What a step leaves behind still holds:
+        // no pair touches and no force waits for the next frame.
+        touching.clear();
+        for (Rigidbody::Handle* b : bodies) {
+            b->pendingForce = glm::vec3(0.0f);
+            b->pendingTorque = glm::vec3(0.0f);
+        }
+        return;
+    }
+    ++stepsRun;
     // A small tolerance: a 1/60 s frame with 1/60 s substeps is one substep.
     int substeps = static_cast<int>(std::ceil(deltaSec / settings.maxSubstepSec - 1e-3f));
     substeps = std::clamp(substeps, 1, settings.maxSubsteps);
@@ -95,6 +108,14 @@ void PhysicsWorld::Impl::Step(float deltaSec) {
         b->pendingForce = glm::vec3(0.0f);
         b->pendingTorque = glm::vec3(0.0f);
     }
+}
+
+bool PhysicsWorld::Impl::AnythingLive() const {
+    for (const Collider::Handle* h : colliders)
+        if (h->live) return true;
+    for (const Rigidbody::Handle* b : bodies)
+        if (b->live) return true;
+    return false;
 }
 
 void PhysicsWorld::Impl::BeginFrame(int substeps, float frameSec) {

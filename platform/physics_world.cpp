@@ -84,6 +84,8 @@ void PhysicsWorld::Impl::Join(Collider::Handle& h) {
 
 void PhysicsWorld::Impl::Leave(Collider::Handle& h) {
     if (h.physics != this) return;
+    if (h.refreshHeld) std::erase(heldColliders, &h);
+    h.refreshHeld = false;
     ForgetPairs(h.id);
     dynamics.removeRigidBody(h.object.get());
     auto slot = static_cast<size_t>(h.index);
@@ -113,6 +115,8 @@ void PhysicsWorld::Impl::Join(Rigidbody::Handle& b) {
 
 void PhysicsWorld::Impl::Leave(Rigidbody::Handle& b) {
     if (b.physics != this) return;
+    if (b.refreshHeld) std::erase(heldBodies, &b);
+    b.refreshHeld = false;
     dynamics.removeRigidBody(b.object.get());
     auto slot = static_cast<size_t>(b.index);
     bodies[slot] = bodies.back();
@@ -208,6 +212,11 @@ void PhysicsWorld::Impl::SnapBody(Rigidbody::Handle& b) {
 }
 
 void PhysicsWorld::Impl::RefreshCollider(Collider::Handle& h) {
+    if (refreshHolds > 0) {
+        if (!h.refreshHeld) heldColliders.push_back(&h);
+        h.refreshHeld = true;
+        return;
+    }
     h.appliedTrigger = h.owner->isTrigger;
     bool carried = h.live && !h.owner->isTrigger && h.body && h.body->live && h.body->physics == this;
     bool own = h.live && !carried;
@@ -221,7 +230,28 @@ void PhysicsWorld::Impl::RefreshCollider(Collider::Handle& h) {
     }
 }
 
+// Bodies first: a collider's own state depends on whether a live body carries it.
+void PhysicsWorld::Impl::ApplyHeldRefreshes() {
+    std::vector<Rigidbody::Handle*> heldBodyList;
+    heldBodyList.swap(heldBodies);
+    for (Rigidbody::Handle* b : heldBodyList) {
+        b->refreshHeld = false;
+        RefreshBody(*b);
+    }
+    std::vector<Collider::Handle*> heldColliderList;
+    heldColliderList.swap(heldColliders);
+    for (Collider::Handle* h : heldColliderList) {
+        h->refreshHeld = false;
+        RefreshCollider(*h);
+    }
+}
+
 void PhysicsWorld::Impl::RefreshBody(Rigidbody::Handle& b) {
+    if (refreshHolds > 0) {
+        if (!b.refreshHeld) heldBodies.push_back(&b);
+        b.refreshHeld = true;
+        return;
+    }
     if (b.live) {
         ApplyBodyParams(b);
         RebuildBodyShape(b, false);
@@ -334,9 +364,18 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return state->Raycast(origin, direction, maxDistance, hit, layerMask);
 }
 
+void PhysicsWorld::HoldRefreshes() { ++state->refreshHolds; }
+
+void PhysicsWorld::ReleaseRefreshes() {
+    if (state->refreshHolds == 0 || --state->refreshHolds > 0) return;
+    state->ApplyHeldRefreshes();
+}
+
 void PhysicsWorld::RunFrameStep(World& world) { state->Step(world.time().DeltaTime()); }
 
 const PhysicsSettings& PhysicsWorld::settings() const { return state->settings; }
+
+std::uint64_t PhysicsWorld::StepsRun() const { return state->stepsRun; }
 
 int PhysicsWorld::ColliderCount() const {
     int count = 0;
