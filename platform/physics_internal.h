@@ -244,7 +244,12 @@ struct PhysicsWorld::Impl {
     // Whether any collider or body is switched on; without one a step finds
     // nothing to move or touch.
     bool AnythingLive() const;
-    void BeginFrame(int substeps, float frameSec);
+    // Without a live body: the colliders that follow their nodes go to this
+    // frame's place at once, as a step would leave them.
+    void PlaceFollowingColliders();
+    // Sets the frame's targets; true when a collider that follows its node
+    // moved, turned or changed size since the last frame.
+    bool BeginFrame(int substeps, float frameSec);
     void PrepareSubstep(float alpha0, float alpha1);
     void Sweep(float stepSec);
     void SweepBody(Rigidbody::Handle& b, float stepSec);
@@ -289,7 +294,10 @@ struct PhysicsWorld::Impl {
     std::uint32_t nextId = 1;
     bool filtersDirty = false;
     std::uint64_t stepsRun = 0;  // frames whose step ran
-    int refreshHolds = 0;        // HoldRefreshes minus ReleaseRefreshes
+    // Since the last step that ran: something joined, left, was switched or
+    // got another filter. Until then colliders that stay put touch as they did.
+    bool sceneChanged = true;
+    int refreshHolds = 0;  // HoldRefreshes minus ReleaseRefreshes
     std::vector<Collider::Handle*> heldColliders;
     std::vector<Rigidbody::Handle*> heldBodies;
     float motionBound = 0.0f;  // the furthest a kinematic collider moves in one substep

@@ -72,6 +72,7 @@ PhysicsWorld::Impl::~Impl() {
 
 void PhysicsWorld::Impl::Join(Collider::Handle& h) {
     if (h.physics || !h.shape) return;
+    sceneChanged = true;
     h.physics = this;
     h.id = nextId++;
     h.index = static_cast<int>(colliders.size());
@@ -86,6 +87,7 @@ void PhysicsWorld::Impl::Leave(Collider::Handle& h) {
     if (h.physics != this) return;
     if (h.refreshHeld) std::erase(heldColliders, &h);
     h.refreshHeld = false;
+    sceneChanged = true;
     ForgetPairs(h.id);
     dynamics.removeRigidBody(h.object.get());
     auto slot = static_cast<size_t>(h.index);
@@ -99,6 +101,7 @@ void PhysicsWorld::Impl::Leave(Collider::Handle& h) {
 
 void PhysicsWorld::Impl::Join(Rigidbody::Handle& b) {
     if (b.physics) return;
+    sceneChanged = true;
     b.physics = this;
     b.index = static_cast<int>(bodies.size());
     bodies.push_back(&b);
@@ -117,6 +120,7 @@ void PhysicsWorld::Impl::Leave(Rigidbody::Handle& b) {
     if (b.physics != this) return;
     if (b.refreshHeld) std::erase(heldBodies, &b);
     b.refreshHeld = false;
+    sceneChanged = true;
     dynamics.removeRigidBody(b.object.get());
     auto slot = static_cast<size_t>(b.index);
     bodies[slot] = bodies.back();
@@ -129,6 +133,7 @@ void PhysicsWorld::Impl::Leave(Rigidbody::Handle& b) {
 void PhysicsWorld::Impl::SetFilter(btCollisionObject& object, int group, int mask) {
     btBroadphaseProxy* proxy = object.getBroadphaseHandle();
     if (!proxy || (proxy->m_collisionFilterGroup == group && proxy->m_collisionFilterMask == mask)) return;
+    sceneChanged = true;
     if (proxy->m_collisionFilterGroup != 0)
         broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     proxy->m_collisionFilterGroup = group;
@@ -141,6 +146,7 @@ void PhysicsWorld::Impl::SetFilter(btCollisionObject& object, int group, int mas
 void PhysicsWorld::Impl::ResetPairs(btCollisionObject& object) {
     btBroadphaseProxy* proxy = object.getBroadphaseHandle();
     if (!proxy) return;
+    sceneChanged = true;
     broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     if (proxy->m_collisionFilterGroup == 0) return;
     btVector3 minAabb;
@@ -217,6 +223,7 @@ void PhysicsWorld::Impl::RefreshCollider(Collider::Handle& h) {
         h.refreshHeld = true;
         return;
     }
+    sceneChanged = true;
     h.appliedTrigger = h.owner->isTrigger;
     bool carried = h.live && !h.owner->isTrigger && h.body && h.body->live && h.body->physics == this;
     bool own = h.live && !carried;
@@ -252,6 +259,7 @@ void PhysicsWorld::Impl::RefreshBody(Rigidbody::Handle& b) {
         b.refreshHeld = true;
         return;
     }
+    sceneChanged = true;
     if (b.live) {
         ApplyBodyParams(b);
         RebuildBodyShape(b, false);

@@ -105,6 +105,42 @@ TEST(PhysicsAtRest, AWokenPoolIsOutOfTheSimulationAndItsObjectsCollideWhenTaken)
     EXPECT_NEAR(ball->Position().y, 1.0f, 0.1f) << "resting on the floor";
 }
 
+TEST(PhysicsAtRest, CollidersThatStayPutRunNoStepAndAMoveOrASwitchStepsAgain) {
+    // Colliders without a body (the menu's aircraft) touch nothing of each
+    // other; while they stay put a step has nothing to do.
+    Scene s;
+    Node& wall = s.root().CreateChild("wall");
+    wall.localPosition = glm::vec3(0, 0, 5);
+    wall.AddComponent<BoxCollider>().size = glm::vec3(4, 4, 0.2f);
+    Node& other = s.root().CreateChild("other");
+    other.localPosition = glm::vec3(10, 0, 5);
+    other.AddComponent<BoxCollider>().size = glm::vec3(1.0f);
+    s.world.LoadScene();
+    s.world.Frames(10);
+    EXPECT_EQ(s.physics.StepsRun(), 1u) << "the first frame places them; the rest has nothing new";
+
+    wall.localPosition = glm::vec3(0, 0, 8);
+    s.world.Frames(5);
+    EXPECT_EQ(s.physics.StepsRun(), 2u);
+    EXPECT_NEAR(RayDistance(s.physics, glm::vec3(0.0f)), 7.9f, 1e-3f) << "the move reached the simulation";
+
+    wall.localRotation = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+    s.world.Frames(1);
+    wall.localScale = glm::vec3(2.0f);
+    s.world.Frames(1);
+    EXPECT_EQ(s.physics.StepsRun(), 4u) << "a turn and a new size are moves too";
+
+    other.SetActive(false);
+    s.world.Frames(1);
+    other.SetActive(true);
+    s.world.Frames(1);
+    s.physics.SetLayerCollision(0, 0, false);
+    s.world.Frames(1);
+    EXPECT_EQ(s.physics.StepsRun(), 7u) << "switching and a change of the layers step again";
+    s.world.Frames(5);
+    EXPECT_EQ(s.physics.StepsRun(), 7u);
+}
+
 TEST(PhysicsAtRest, HeldRefreshesApplyTheStateEachColliderEndsInWhenTheLastHoldIsReleased) {
     Scene s;
     Node& wall = s.root().CreateChild("wall");
