@@ -34,6 +34,9 @@ public:
     // Renders the current frame and writes it to `path`; false with `error`.
     bool Save(const std::string& path, std::string& error);
     glm::ivec2 FrameSize() const;
+    // Whether an offscreen context of its own was made (the headless game
+    // after its first picture).
+    bool HasOffscreenContext() const { return offscreen != nullptr; }
 
 private:
     bool EnsureRenderer(std::string& error);

@@ -9,6 +9,8 @@
 // JSON line of its state. Both can keep a state file (--state-file) and take
 // a timed series of screenshots (--capture-every, --capture-count).
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,6 +23,33 @@
 #include "app/game_session.h"
 #include "app/script_driver.h"
 #include "platform/sdl/screenshot.h"
+
+namespace {
+
+// The end of a headless run. Every record is committed by the time the run
+// ends (nothing saves on teardown) and every file the game writes is closed
+// after each write, so taking the world apart object by object would only
+// free memory the kernel frees at once: the process flushes its output and
+// exits here. It takes the long way while a request is in flight (its worker
+// is stopped and joined), after an offscreen picture (the GL driver's own
+// threads and files close in its teardown), and in sanitizer builds, whose
+// leak check must see everything freed.
+int FinishHeadless(sky::GameSession& session, const sky::FrameCapture& capture, int exitCode) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (session.RequestsInFlight() == 0 && !capture.HasOffscreenContext()) {
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+#else
+    (void)session;
+    (void)capture;
+#endif
+    return exitCode;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Under a file-size limit a write past it would kill the game in the
@@ -69,7 +98,7 @@ int main(int argc, char** argv) {
         sky::BotSummary summary = sky::PlayBotBattle(session);
         finishSeries();
         std::cout << summary.ToJson().dump() << "\n";
-        return summary.finished ? 0 : 1;
+        return FinishHeadless(session, capture, summary.finished ? 0 : 1);
     }
 
     // With a script, the bot (if asked for) plays battle after battle while
@@ -78,13 +107,13 @@ int main(int argc, char** argv) {
 
     if (!commandLine.script.empty()) {
         sky::ScriptDriver driver(session, std::cout, &capture);
-        if (commandLine.script == "-") return driver.Run(std::cin);
+        if (commandLine.script == "-") return FinishHeadless(session, capture, driver.Run(std::cin));
         std::ifstream file(commandLine.script);
         if (!file) {
             std::cerr << "skyturret: cannot read the script " << commandLine.script << "\n";
             return 2;
         }
-        return driver.Run(file);
+        return FinishHeadless(session, capture, driver.Run(file));
     }
 
     if (!session.RunUntilMenu()) {
@@ -93,5 +122,5 @@ int main(int argc, char** argv) {
     }
     finishSeries();
     std::cout << session.State().dump() << "\n";
-    return 0;
+    return FinishHeadless(session, capture, 0);
 }

@@ -231,10 +231,21 @@ public:
 
     void RunFrameStep(World& world) override;
 
+    // While held (the calls nest), colliders and bodies switched on or off
+    // are only noted; the last release applies the state each is in then,
+    // once. Switching a whole pool on and straight off again (to wake it)
+    // then costs no shape, filter or pair work. Steps belong outside a hold:
+    // what was switched meanwhile keeps its old place in the simulation
+    // until the release.
+    void HoldRefreshes();
+    void ReleaseRefreshes();
+
     const PhysicsSettings& settings() const;
 
     // Diagnostics for tests and benchmarks.
     int ColliderCount() const;  // colliders in the simulation now
+    // Frames whose step ran (a frame with nothing switched on is skipped).
+    std::uint64_t StepsRun() const;
 
     struct Impl;
     Impl& impl() { return *state; }

@@ -165,7 +165,8 @@ struct Collider::Handle {
     bool live = false;       // enabled on an active node
     bool ownActive = false;  // live and not carried by a body: its own object follows the node
     bool appliedTrigger = false;
-    glm::vec4 dims{-1.0f};  // the shape size applied (kind dependent)
+    bool refreshHeld = false;  // noted while the simulation holds refreshes
+    glm::vec4 dims{-1.0f};     // the shape size applied (kind dependent)
     glm::vec3 appliedCenter{0.0f};
     float boundRadius = 0.0f;                            // reach of the shape from its centre
     physics_detail::KinematicPath path;                  // following the node over the frame
@@ -184,6 +185,7 @@ struct Rigidbody::Handle {
     int index = -1;
     std::uint32_t parkingSlot = 0;
     bool live = false;
+    bool refreshHeld = false;  // noted while the simulation holds refreshes
     // Parameters applied to Bullet, to notice changes of the public fields.
     float appliedMass = -1.0f;
     float appliedDrag = -1.0f;
@@ -227,6 +229,7 @@ struct PhysicsWorld::Impl {
     // Brings Bullet in line with the component's state after a lifecycle event.
     void RefreshCollider(Collider::Handle& h);
     void RefreshBody(Rigidbody::Handle& b);
+    void ApplyHeldRefreshes();
     void RebuildBodyShape(Rigidbody::Handle& b, bool keepNode = true);
     void ApplyBodyParams(Rigidbody::Handle& b, bool force = false);
     void SnapCollider(Collider::Handle& h);
@@ -238,7 +241,15 @@ struct PhysicsWorld::Impl {
     void ForgetPairs(std::uint32_t id);
 
     void Step(float deltaSec);
-    void BeginFrame(int substeps, float frameSec);
+    // Whether any collider or body is switched on; without one a step finds
+    // nothing to move or touch.
+    bool AnythingLive() const;
+    // Without a live body: the colliders that follow their nodes go to this
+    // frame's place at once, as a step would leave them.
+    void PlaceFollowingColliders();
+    // Sets the frame's targets; true when a collider that follows its node
+    // moved, turned or changed size since the last frame.
+    bool BeginFrame(int substeps, float frameSec);
     void PrepareSubstep(float alpha0, float alpha1);
     void Sweep(float stepSec);
     void SweepBody(Rigidbody::Handle& b, float stepSec);
@@ -282,6 +293,13 @@ struct PhysicsWorld::Impl {
     std::vector<const btCollisionObject*> candidates;
     std::uint32_t nextId = 1;
     bool filtersDirty = false;
+    std::uint64_t stepsRun = 0;  // frames whose step ran
+    // Since the last step that ran: something joined, left, was switched or
+    // got another filter. Until then colliders that stay put touch as they did.
+    bool sceneChanged = true;
+    int refreshHolds = 0;  // HoldRefreshes minus ReleaseRefreshes
+    std::vector<Collider::Handle*> heldColliders;
+    std::vector<Rigidbody::Handle*> heldBodies;
     float motionBound = 0.0f;  // the furthest a kinematic collider moves in one substep
 };
 

@@ -69,12 +69,46 @@ struct LayerRayCallback : btCollisionWorld::ClosestRayResultCallback {
 
 void PhysicsWorld::Impl::Step(float deltaSec) {
     if (!(deltaSec > 0.0f) || !std::isfinite(deltaSec)) return;
+    auto dropPendingForces = [this] {
+        for (Rigidbody::Handle* b : bodies) {
+            b->pendingForce = glm::vec3(0.0f);
+            b->pendingTorque = glm::vec3(0.0f);
+        }
+    };
+    if (!AnythingLive()) {
+        // Nothing switched on can move or touch (a pool at rest): a step
+        // would only refresh the boxes of parked objects and find no contact,
+        // so it is skipped. What a step leaves behind still holds: no pair
+        // touches and no force waits for the next frame.
+        touching.clear();
+        dropPendingForces();
+        return;
+    }
     // A small tolerance: a 1/60 s frame with 1/60 s substeps is one substep.
     int substeps = static_cast<int>(std::ceil(deltaSec / settings.maxSubstepSec - 1e-3f));
     substeps = std::clamp(substeps, 1, settings.maxSubsteps);
     float stepSec = deltaSec / static_cast<float>(substeps);
 
-    BeginFrame(substeps, deltaSec);
+    const bool moved = BeginFrame(substeps, deltaSec);
+    bool bodyLive = false;
+    for (const Rigidbody::Handle* b : bodies) bodyLive = bodyLive || b->live;
+    if (!bodyLive) {
+        // Only colliders that follow their nodes (the menu's aircraft): two
+        // of them never form a pair, so no step of this frame can touch
+        // anything. Rays still meet them where their nodes are: the ones
+        // that moved are put there, without stepping every parked object.
+        if (moved || sceneChanged || filtersDirty) {
+            ++stepsRun;
+            sceneChanged = false;
+            PlaceFollowingColliders();
+        }
+        touching.clear();
+        for (Collider::Handle* h : colliders) h->path.EndFrame();
+        dropPendingForces();
+        return;
+    }
+    ++stepsRun;
+    sceneChanged = false;
     for (int s = 0; s < substeps; ++s) {
         PrepareSubstep(static_cast<float>(s) / static_cast<float>(substeps),
                        static_cast<float>(s + 1) / static_cast<float>(substeps));
@@ -97,8 +131,32 @@ void PhysicsWorld::Impl::Step(float deltaSec) {
     }
 }
 
-void PhysicsWorld::Impl::BeginFrame(int substeps, float frameSec) {
+void PhysicsWorld::Impl::PlaceFollowingColliders() {
+    if (filtersDirty) {
+        filtersDirty = false;
+        for (Collider::Handle* h : colliders) ApplyColliderFilter(*h);
+        for (Rigidbody::Handle* b : bodies) ApplyBodyFilter(*b);
+    }
+    for (Collider::Handle* h : colliders) {
+        if (!h->ownActive) continue;
+        const btTransform end = h->path.At(1.0f);
+        h->stepStart = end;
+        SetKinematicStep(*h->object, h->path, end, end);
+        dynamics.updateSingleAabb(h->object.get());
+    }
+}
+
+bool PhysicsWorld::Impl::AnythingLive() const {
+    for (const Collider::Handle* h : colliders)
+        if (h->live) return true;
+    for (const Rigidbody::Handle* b : bodies)
+        if (b->live) return true;
+    return false;
+}
+
+bool PhysicsWorld::Impl::BeginFrame(int substeps, float frameSec) {
     float bound = 0.0f;
+    bool moved = false;
     // Parts of one aircraft sit next to each other in the list: their parent's
     // world transform is worked out once for all of them.
     const Node* cachedParent = nullptr;
@@ -126,10 +184,12 @@ void PhysicsWorld::Impl::BeginFrame(int substeps, float frameSec) {
         } else {
             pose = ReadWorldPose(node);
         }
-        UpdateDims(h, pose.scale);
+        if (UpdateDims(h, pose.scale)) moved = true;
         h.appliedCenter = h.owner->center;
         btTransform t = ColliderTransform(h, pose);
-        h.path.SetTarget(t.getOrigin(), Bt(pose.rotation), frameSec, settings.teleportDistance, h.boundRadius);
+        const btQuaternion rotation = Bt(pose.rotation);
+        if (t.getOrigin() != h.path.targetOrigin || rotation != h.path.targetRotation) moved = true;
+        h.path.SetTarget(t.getOrigin(), rotation, frameSec, settings.teleportDistance, h.boundRadius);
         bound = std::max(bound, h.path.reach);
         ApplyColliderFilter(h);  // the node's layer may have changed
     }
@@ -147,6 +207,7 @@ void PhysicsWorld::Impl::BeginFrame(int substeps, float frameSec) {
         }
     }
     motionBound = bound / static_cast<float>(substeps);
+    return moved;
 }
 
 void PhysicsWorld::Impl::PrepareSubstep(float alpha0, float alpha1) {

@@ -72,6 +72,7 @@ PhysicsWorld::Impl::~Impl() {
 
 void PhysicsWorld::Impl::Join(Collider::Handle& h) {
     if (h.physics || !h.shape) return;
+    sceneChanged = true;
     h.physics = this;
     h.id = nextId++;
     h.index = static_cast<int>(colliders.size());
@@ -84,6 +85,9 @@ void PhysicsWorld::Impl::Join(Collider::Handle& h) {
 
 void PhysicsWorld::Impl::Leave(Collider::Handle& h) {
     if (h.physics != this) return;
+    if (h.refreshHeld) std::erase(heldColliders, &h);
+    h.refreshHeld = false;
+    sceneChanged = true;
     ForgetPairs(h.id);
     dynamics.removeRigidBody(h.object.get());
     auto slot = static_cast<size_t>(h.index);
@@ -97,6 +101,7 @@ void PhysicsWorld::Impl::Leave(Collider::Handle& h) {
 
 void PhysicsWorld::Impl::Join(Rigidbody::Handle& b) {
     if (b.physics) return;
+    sceneChanged = true;
     b.physics = this;
     b.index = static_cast<int>(bodies.size());
     bodies.push_back(&b);
@@ -113,6 +118,9 @@ void PhysicsWorld::Impl::Join(Rigidbody::Handle& b) {
 
 void PhysicsWorld::Impl::Leave(Rigidbody::Handle& b) {
     if (b.physics != this) return;
+    if (b.refreshHeld) std::erase(heldBodies, &b);
+    b.refreshHeld = false;
+    sceneChanged = true;
     dynamics.removeRigidBody(b.object.get());
     auto slot = static_cast<size_t>(b.index);
     bodies[slot] = bodies.back();
@@ -125,6 +133,7 @@ void PhysicsWorld::Impl::Leave(Rigidbody::Handle& b) {
 void PhysicsWorld::Impl::SetFilter(btCollisionObject& object, int group, int mask) {
     btBroadphaseProxy* proxy = object.getBroadphaseHandle();
     if (!proxy || (proxy->m_collisionFilterGroup == group && proxy->m_collisionFilterMask == mask)) return;
+    sceneChanged = true;
     if (proxy->m_collisionFilterGroup != 0)
         broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     proxy->m_collisionFilterGroup = group;
@@ -137,6 +146,7 @@ void PhysicsWorld::Impl::SetFilter(btCollisionObject& object, int group, int mas
 void PhysicsWorld::Impl::ResetPairs(btCollisionObject& object) {
     btBroadphaseProxy* proxy = object.getBroadphaseHandle();
     if (!proxy) return;
+    sceneChanged = true;
     broadphase.getOverlappingPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
     if (proxy->m_collisionFilterGroup == 0) return;
     btVector3 minAabb;
@@ -208,6 +218,12 @@ void PhysicsWorld::Impl::SnapBody(Rigidbody::Handle& b) {
 }
 
 void PhysicsWorld::Impl::RefreshCollider(Collider::Handle& h) {
+    if (refreshHolds > 0) {
+        if (!h.refreshHeld) heldColliders.push_back(&h);
+        h.refreshHeld = true;
+        return;
+    }
+    sceneChanged = true;
     h.appliedTrigger = h.owner->isTrigger;
     bool carried = h.live && !h.owner->isTrigger && h.body && h.body->live && h.body->physics == this;
     bool own = h.live && !carried;
@@ -221,7 +237,29 @@ void PhysicsWorld::Impl::RefreshCollider(Collider::Handle& h) {
     }
 }
 
+// Bodies first: a collider's own state depends on whether a live body carries it.
+void PhysicsWorld::Impl::ApplyHeldRefreshes() {
+    std::vector<Rigidbody::Handle*> heldBodyList;
+    heldBodyList.swap(heldBodies);
+    for (Rigidbody::Handle* b : heldBodyList) {
+        b->refreshHeld = false;
+        RefreshBody(*b);
+    }
+    std::vector<Collider::Handle*> heldColliderList;
+    heldColliderList.swap(heldColliders);
+    for (Collider::Handle* h : heldColliderList) {
+        h->refreshHeld = false;
+        RefreshCollider(*h);
+    }
+}
+
 void PhysicsWorld::Impl::RefreshBody(Rigidbody::Handle& b) {
+    if (refreshHolds > 0) {
+        if (!b.refreshHeld) heldBodies.push_back(&b);
+        b.refreshHeld = true;
+        return;
+    }
+    sceneChanged = true;
     if (b.live) {
         ApplyBodyParams(b);
         RebuildBodyShape(b, false);
@@ -334,9 +372,18 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return state->Raycast(origin, direction, maxDistance, hit, layerMask);
 }
 
+void PhysicsWorld::HoldRefreshes() { ++state->refreshHolds; }
+
+void PhysicsWorld::ReleaseRefreshes() {
+    if (state->refreshHolds == 0 || --state->refreshHolds > 0) return;
+    state->ApplyHeldRefreshes();
+}
+
 void PhysicsWorld::RunFrameStep(World& world) { state->Step(world.time().DeltaTime()); }
 
 const PhysicsSettings& PhysicsWorld::settings() const { return state->settings; }
+
+std::uint64_t PhysicsWorld::StepsRun() const { return state->stepsRun; }
 
 int PhysicsWorld::ColliderCount() const {
     int count = 0;

@@ -1,6 +1,7 @@
 #include "platform/pool.h"
 
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/world.h"
 
 namespace sky {
@@ -111,12 +112,17 @@ std::vector<int> Pools::Ids() const {
 }
 
 void Pools::WakeAll() {
+    // Each object ends as it began, switched off: its colliders and bodies
+    // need no refresh of shape, filter and pairs for the blink.
+    PhysicsWorld* physics = PhysicsWorld::Of(world);
+    if (physics) physics->HoldRefreshes();
     for (auto& [id, pool] : pools)
         for (Node* object : pool.idle) {
             if (object->activeSelf()) continue;
             object->SetActive(true);
             object->SetActive(false);
         }
+    if (physics) physics->ReleaseRefreshes();
 }
 
 void Pools::ReturnAll(int id) {

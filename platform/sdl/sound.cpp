@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,30 +20,106 @@ namespace {
 
 int MixVolume(float gain) { return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
+// SDL2_mixer and the codec, synthesizer and sound-server libraries it pulls
+// in are opened when a player first opens the device, not at the program's
+// start: a game with no window never plays a sound and must not pay for
+// loading and relocating them. The library stays loaded once opened.
+struct Mixer {
+    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+    decltype(&Mix_LoadWAV) LoadWAV = nullptr;
+    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
+    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+    decltype(&Mix_Playing) Playing = nullptr;
+    decltype(&Mix_GetChunk) GetChunk = nullptr;
+    decltype(&Mix_Volume) Volume = nullptr;
+    decltype(&Mix_SetPanning) SetPanning = nullptr;
+    decltype(&Mix_MasterVolume) MasterVolume = nullptr;
+    decltype(&Mix_Pause) Pause = nullptr;
+    decltype(&Mix_Resume) Resume = nullptr;
+};
+
+constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& out, std::string& missing) {
+    out = reinterpret_cast<Function>(dlsym(library, name));
+    if (!out && missing.empty()) missing = name;
+    return out != nullptr;
+}
+
+// The mixer's entry points, or null (with the reason) when the library or
+// one of them is missing; the first answer stands for the process.
+const Mixer* LoadMixer(std::string& why) {
+    static Mixer mixer;
+    static std::string failure;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        void* library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* error = dlerror();
+            failure = error ? error : kMixerLibrary;
+        } else {
+            std::string missing;
+            Resolve(library, "Mix_OpenAudio", mixer.OpenAudio, missing);
+            Resolve(library, "Mix_CloseAudio", mixer.CloseAudio, missing);
+            Resolve(library, "Mix_AllocateChannels", mixer.AllocateChannels, missing);
+            Resolve(library, "Mix_LoadWAV", mixer.LoadWAV, missing);
+            Resolve(library, "Mix_FreeChunk", mixer.FreeChunk, missing);
+            Resolve(library, "Mix_PlayChannel", mixer.PlayChannel, missing);
+            Resolve(library, "Mix_HaltChannel", mixer.HaltChannel, missing);
+            Resolve(library, "Mix_Playing", mixer.Playing, missing);
+            Resolve(library, "Mix_GetChunk", mixer.GetChunk, missing);
+            Resolve(library, "Mix_Volume", mixer.Volume, missing);
+            Resolve(library, "Mix_SetPanning", mixer.SetPanning, missing);
+            Resolve(library, "Mix_MasterVolume", mixer.MasterVolume, missing);
+            Resolve(library, "Mix_Pause", mixer.Pause, missing);
+            Resolve(library, "Mix_Resume", mixer.Resume, missing);
+            if (!missing.empty()) failure = std::string(kMixerLibrary) + " has no " + missing;
+        }
+    }
+    why = failure;
+    return failure.empty() ? &mixer : nullptr;
+}
+
+// Only called while a player is open, which needs the mixer loaded.
+const Mixer& Mix() {
+    std::string unused;
+    return *LoadMixer(unused);
+}
+
 }  // namespace
 
 SoundPlayer::~SoundPlayer() {
     if (!open) return;
-    Mix_HaltChannel(-1);
+    Mix().HaltChannel(-1);
     for (auto& [clip, chunk] : chunks)
-        if (chunk) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+        if (chunk) Mix().FreeChunk(chunk);
+    Mix().CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SoundPlayer::Open() {
     if (open) return true;
+    std::string why;
+    if (!LoadMixer(why)) {
+        Debug::Diagnostic(LogLevel::Info, "sound is off: the sound mixer cannot be loaded (" + why + ")");
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Debug::Diagnostic(LogLevel::Info, std::string("sound is off: no audio device (") + SDL_GetError() + ")");
         return false;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix().OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         Debug::Diagnostic(LogLevel::Info,
-                          std::string("sound is off: the audio device cannot be opened (") + Mix_GetError() + ")");
+                          std::string("sound is off: the audio device cannot be opened (") + SDL_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    channelCount = Mix_AllocateChannels(kChannels);
+    channelCount = Mix().AllocateChannels(kChannels);
     open = true;
     return true;
 }
@@ -58,8 +135,8 @@ Mix_Chunk* SoundPlayer::Chunk(const std::string& clip) {
         if (!std::filesystem::is_regular_file(*file, ec)) {
             Debug::Logf("Sound: no file for clip {} (Sounds/{}.wav)", clip, clip);
         } else {
-            chunk = Mix_LoadWAV(file->string().c_str());
-            if (!chunk) Debug::Logf("Sound: clip {} cannot be played: {}", clip, Mix_GetError());
+            chunk = Mix().LoadWAV(file->string().c_str());
+            if (!chunk) Debug::Logf("Sound: clip {} cannot be played: {}", clip, SDL_GetError());
         }
     } else {
         Debug::Logf("Sound: clip name refused: {}", clip);
@@ -69,11 +146,11 @@ Mix_Chunk* SoundPlayer::Chunk(const std::string& clip) {
 }
 
 int SoundPlayer::PlayOn(Mix_Chunk* chunk, bool loop) {
-    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    int channel = Mix().PlayChannel(-1, chunk, loop ? -1 : 0);
     if (channel < 0 && channelCount < kMaxChannels) {
         // Every channel is busy: a burst of hits. Grow rather than drop.
-        channelCount = Mix_AllocateChannels(std::min(channelCount * 2, kMaxChannels));
-        channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        channelCount = Mix().AllocateChannels(std::min(channelCount * 2, kMaxChannels));
+        channel = Mix().PlayChannel(-1, chunk, loop ? -1 : 0);
     }
     return channel;
 }
@@ -84,7 +161,8 @@ void SoundPlayer::Halt(const std::string& clip) {
     std::erase_if(clipChannels, [&](const std::pair<std::string, int>& entry) {
         if (entry.first != clip) return false;
         // The channel may have finished and gone to another clip since.
-        if (chunk && Mix_Playing(entry.second) && Mix_GetChunk(entry.second) == chunk) Mix_HaltChannel(entry.second);
+        if (chunk && Mix().Playing(entry.second) && Mix().GetChunk(entry.second) == chunk)
+            Mix().HaltChannel(entry.second);
         return true;
     });
 }
@@ -139,21 +217,21 @@ void SoundPlayer::Update(World& world) {
                 placement.pan = std::clamp(glm::dot(offset / distance, camera->node().Right()), -1.0f, 1.0f);
         }
         placements[clip] = placement;
-        Mix_Volume(channel, MixVolume(placement.gain));
+        Mix().Volume(channel, MixVolume(placement.gain));
         const float left = 1.0f - kPanDepth * std::max(placement.pan, 0.0f);
         const float right = 1.0f - kPanDepth * std::max(-placement.pan, 0.0f);
-        Mix_SetPanning(channel, static_cast<Uint8>(std::lround(left * 255.0f)),
-                       static_cast<Uint8>(std::lround(right * 255.0f)));
-        if (muted) Mix_Pause(channel);
+        Mix().SetPanning(channel, static_cast<Uint8>(std::lround(left * 255.0f)),
+                         static_cast<Uint8>(std::lround(right * 255.0f)));
+        if (muted) Mix().Pause(channel);
     }
-    Mix_MasterVolume(MixVolume(AudioListener::Pause() ? 0.0f : AudioListener::GetVolume()));
+    Mix().MasterVolume(MixVolume(AudioListener::Pause() ? 0.0f : AudioListener::GetVolume()));
 }
 
 void SoundPlayer::SetMuted(bool value) {
     if (!open || value == muted) return;
     muted = value;
-    if (muted) Mix_Pause(-1);
-    else Mix_Resume(-1);
+    if (muted) Mix().Pause(-1);
+    else Mix().Resume(-1);
 }
 
 bool SoundPlayer::IsPlaying(std::string_view clip) const {
@@ -161,7 +239,7 @@ bool SoundPlayer::IsPlaying(std::string_view clip) const {
     auto found = chunks.find(std::string(clip));
     if (found == chunks.end() || !found->second) return false;
     for (int channel = 0; channel < channelCount; ++channel)
-        if (Mix_Playing(channel) && Mix_GetChunk(channel) == found->second) return true;
+        if (Mix().Playing(channel) && Mix().GetChunk(channel) == found->second) return true;
     return false;
 }
 

@@ -19,6 +19,9 @@
 // unattenuated and centred. The master volume follows AudioListener (silent
 // while its pause is on) every Update. Without an audio device (a headless
 // machine) the player is off: one log line, then every call does nothing.
+// SDL2_mixer is loaded by the first Open, so a program that never opens a
+// player (the headless game) never loads it; without it the player is off
+// the same way.
 //
 // Units: world units for distances; volumes 0 to 1.
 // Threading: main thread only (SDL2_mixer mixes on its own thread).
