@@ -65,10 +65,12 @@ private:
 // time the frame then sleeps through.
 double FrameBudgetSec(int capFps) { return 1.0 / static_cast<double>(capFps > 0 ? capFps : 60); }
 
-// On a renderer that draws on the CPU the first launch starts at the level
-// that holds 60 frames a second in a full battle at 1280x720 on two threads
-// (the frame benchmark's figures); with a graphics card the engine's default
-// stands. A level the player saved wins either way.
+// On a renderer that draws on the CPU a first launch starts at the lowest
+// level: there a full battle at 1280x720 on two threads runs well over 1/60 s
+// at the default level (the frame benchmark's figures), and from the lowest
+// level's frame the adaptive resolution has only its last rungs to go. With
+// a graphics card the engine's default stands. A level the player saved wins
+// either way.
 constexpr int kCpuRendererQuality = 0;
 
 // The windowed game in three parts: SetUp (the window, the game, the
