@@ -65,6 +65,14 @@ private:
 // time the frame then sleeps through.
 double FrameBudgetSec(int capFps) { return 1.0 / static_cast<double>(capFps > 0 ? capFps : 60); }
 
+// On a renderer that draws on the CPU a first launch starts at the lowest
+// level: there a full battle at 1280x720 on two threads runs well over 1/60 s
+// at the default level (the frame benchmark's figures), and from the lowest
+// level's frame the adaptive resolution has only its last rungs to go. With
+// a graphics card the engine's default stands. A level the player saved wins
+// either way.
+constexpr int kCpuRendererQuality = 0;
+
 // The windowed game in three parts: SetUp (the window, the game, the
 // renderer, input, sound and the recorders, attached to the world's frame),
 // the window's events (Handle), and the loop that paces frames (Run). The
@@ -89,7 +97,7 @@ private:
     void Handle(const SDL_Event& event);
     void Resized();
     float MeasureFrame();
-    void Frame(float deltaSec, float measuredSec);
+    void Frame(float deltaSec, float workSec);
     void FollowDisplay();
     void PaceFrame();
     void Redraw();
@@ -165,7 +173,10 @@ int WindowGame::SetUp() {
         return false;
     });
 
-    session = std::make_unique<GameSession>(commandLine.game);
+    GameOptions gameOptions = commandLine.game;
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER)); name && IsCpuRenderer(name))
+        gameOptions.firstLaunchQuality = kCpuRendererQuality;
+    session = std::make_unique<GameSession>(gameOptions);
     if (!session->Start(error)) {
         err << "skyturret: cannot start: " << error << "\n";
         if (session->Failure() != StartFailure::DataFolderInUse) return 1;
@@ -306,9 +317,10 @@ float WindowGame::MeasureFrame() {
 
 // One frame of the window after its events: the world's frame (input, the
 // step, sound, drawing), the screenshot key, the swap. --frames closes the
-// window after its count.
-void WindowGame::Frame(float deltaSec, float measuredSec) {
-    renderer->ReportFrameTime(measuredSec);
+// window after its count. `workSec` is what the last frame took, without the
+// wait for its turn under the frame cap.
+void WindowGame::Frame(float deltaSec, float workSec) {
+    renderer->ReportFrameTime(workSec);
     session->Frame(deltaSec);
     if (screenshotAsked) {
         screenshotAsked = false;
@@ -398,7 +410,10 @@ void WindowGame::RunFree() {
     while (!quit) {
         // Paced ahead of the events, so that a frame acts on the input that
         // arrived while it waited.
+        const Uint64 paceStart = SDL_GetPerformanceCounter();
         PaceFrame();
+        const float pacedSec = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - paceStart) /
+                                                  static_cast<double>(ticksPerSec));
         PumpEvents();
         if (quit) break;
         WatchLayouts();
@@ -414,7 +429,9 @@ void WindowGame::RunFree() {
         const float measuredSec = MeasureFrame();
         const float deltaSec =
             commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
-        Frame(deltaSec, measuredSec);
+        // The adaptive resolution judges the work, not the wait: frames
+        // held to the cap show the headroom they leave.
+        Frame(deltaSec, std::max(0.0f, measuredSec - pacedSec));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/game_session.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "battle/battle_layers.h"
@@ -9,6 +10,7 @@
 #include "meta/daily_reward.h"
 #include "meta/localization.h"
 #include "online/game_services.h"
+#include "platform/engine_settings.h"
 #include "platform/house_ad_network.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -136,6 +138,8 @@ bool GameSession::Start(std::string& error) {
     gameWorld = std::make_unique<World>();
     gameWorld->screen() = ScreenSize{gameOptions.screenWidthPx, gameOptions.screenHeightPx};
     gameWorld->random().Seed(gameOptions.seed);
+    if (gameOptions.firstLaunchQuality >= 0)
+        gameWorld->settings().qualityLevel = std::min(gameOptions.firstLaunchQuality, QualitySettings::kLevelCount - 1);
     physics = std::make_unique<PhysicsWorld>(*gameWorld);
     ConfigureBattleLayers(*physics);
     std::string sceneError;

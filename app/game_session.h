@@ -48,6 +48,9 @@ struct GameOptions {
     // The key the store's receipts verify with (64 hex digits): the build's
     // unless told; empty or malformed: nothing can be bought.
     std::string storePublicKey = OnlineSettings{}.storePublicKey;
+    // The quality level a game without saved settings starts at (and its new
+    // settings record keeps); -1: the engine's default. A saved level wins.
+    int firstLaunchQuality = -1;
 };
 
 // The process exit code of a game whose data folder another game holds

@@ -141,6 +141,7 @@ void BM_BattleFrameAdaptive(benchmark::State& state) {
     }
     Report(state, game.renderer.Stats());
     state.counters["scene_scale"] = game.renderer.SceneScale();
+    state.counters["shed_effects"] = game.renderer.ShedsEffects() ? 1.0 : 0.0;
 }
 BENCHMARK(BM_BattleFrameAdaptive)
     ->ArgName("quality")

@@ -142,6 +142,10 @@ void FlyGUI::LoadGameSettings() {
 
 void FlyGUI::CreateEmptySettings() {
     mySettings = std::make_shared<Settings>();
+    // The level the game runs at now (the engine's, or the one the desktop
+    // chose for its renderer), so that the record and the settings window
+    // tell the truth and the next launch keeps it.
+    mySettings->graphicQuality = QualitySettings::GetQualityLevel();
     mySettings->lang = Localization::converSystemLangToCode(Device::GetSystemLanguage());
     PlayerPrefs::SetString(kSettingsKey, ToJsonText(*mySettings));  // committed by the next save
 }

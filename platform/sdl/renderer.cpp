@@ -34,7 +34,10 @@ void Renderer::DrawScene(World& world, glm::ivec2 sizePx, GLuint frameFramebuffe
     sceneTarget.Ensure(sceneSize, Samples(level));
     sceneTarget.Bind();
     glViewport(0, 0, sceneSize.x, sceneSize.y);
-    parts->scene.Render(world, sceneSize, level, stats);
+    // At its lowest rungs the governor sheds particles and clouds as the
+    // lowest level draws them (the level is all the scene renderer thins
+    // its effects by).
+    parts->scene.Render(world, sceneSize, governor.ShedsEffects() ? 0 : level, stats);
     // The 3D view, scaled up onto the frame.
     sceneTarget.StretchTo(parts->copy, frameFramebuffer, sizePx);
     stats.Count(1);

@@ -54,13 +54,16 @@ public:
     std::vector<std::uint8_t> RenderToPixels(World& world, glm::ivec2 sizePx);
 
     // Adaptive resolution (see ResolutionGovernor): with a budget, the 3D
-    // view's scale follows the frame times reported; 0 (the default) keeps
-    // each quality level's own scale, as screenshots and tests want.
+    // view's scale (and at the lowest rungs its particles and clouds) follow
+    // the frame times reported; 0 (the default) keeps each quality level's
+    // own scale and effects, as screenshots and tests want.
     void SetFrameBudget(double frameSec) { governor.SetBudget(frameSec); }
     // The measured time of the last whole frame (render, swap, game step).
     void ReportFrameTime(double frameSec);
     // The 3D view's scale in the last frame.
     float SceneScale() const { return sceneScale; }
+    // Whether the governor has shed the particles and clouds to the lowest level's.
+    bool ShedsEffects() const { return governor.ShedsEffects(); }
 
     // The interface language's code ("en", "ja", ...): text is drawn in its
     // script's forms.

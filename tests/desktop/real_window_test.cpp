@@ -747,5 +747,35 @@ TEST_F(RealWindowTest, ARewardedVideoWatchedToItsEndInTheBoxStoreGivesASmallBox)
     EXPECT_TRUE(watched) << "the impression reached the server, watched to its end";
 }
 
+// A virtual display has no graphics card: its renderer draws on the CPU, so
+// a first launch there starts at the lowest quality level; a level the
+// player saved stays.
+TEST_F(RealWindowTest, AFirstLaunchOnTheCpuRendererStartsAtTheLowestLevelAndASavedLevelStays) {
+    struct Case {
+        const char* folder;
+        std::optional<int> saved;
+        int level;
+    };
+    const Case cases[] = {{"first", std::nullopt, 0}, {"saved2", 2, 2}, {"saved1", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::filesystem::path data = temp / c.folder;
+        std::filesystem::create_directories(data);
+        if (c.saved) {
+            PrefsStore store(data / "prefs.json");
+            store.Load();
+            store.SetString("settings", R"({"graphicQuality":)" + std::to_string(*c.saved) + R"(,"lang":"en"})");
+            ASSERT_TRUE(store.Commit());
+        }
+        const ProgramResult run =
+            RunProgram(SKYTURRET_GAME_BINARY, {"--frames", "3000", "--data-dir", data.string(), "--script", "-"},
+                       "wait 2\nrecords\nquit\n");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> lines = run.OutLines();
+        ASSERT_EQ(lines.size(), 1u) << run.out;
+        EXPECT_EQ(Json::parse(lines[0], nullptr, false)["settings"]["graphicQuality"], c.level) << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace sky::test
