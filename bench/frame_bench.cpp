@@ -3,7 +3,12 @@
 // 1280x720, in a full battle at each quality level and in the main menu,
 // with the frame's draw calls and triangles as counters, and the memory the
 // running game holds; and the same battle with the window's adaptive
-// resolution, which reports the 3D view's scale it settles at.
+// resolution, which reports the 3D view's scale it settles at. The battle at
+// full resolution without multisampling compares the 3D view drawn through
+// its own target and stretched (direct 0) with the view drawn straight into
+// the frame's framebuffer (direct 1, what the window does at that scale);
+// both draw into an offscreen framebuffer with a depth buffer, which stands
+// in for the window's.
 //
 // Run on the CPU renderer as a player's weakest machine would:
 //   LP_NUM_THREADS=2 build/bench/frame_bench
@@ -111,6 +116,35 @@ void BM_BattleFrame(benchmark::State& state) {
 BENCHMARK(BM_BattleFrame)
     ->ArgName("quality")
     ->DenseRange(0, sky::QualitySettings::kLevelCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+
+// The default level's battle with the 3D view at the frame's full
+// resolution and no multisampling.
+void BM_BattleFrameFullResolution(benchmark::State& state) {
+    DesktopGame game;
+    if (!game.Open(state, "full")) return;
+    game.renderer.OverrideScene(1.0f, 0, state.range(0) != 0);
+    game.session->world().settings().qualityLevel = 1;
+    sky::bench::EnterFullBattle(*game.session);
+    for (int i = 0; i < 600; ++i) {
+        game.session->Frame();
+        game.Draw();
+        sky::bench::KeepFullLoad(*game.session);
+    }
+    for (auto _ : state) {
+        game.session->Frame();
+        game.Draw();
+        state.PauseTiming();
+        sky::bench::KeepFullLoad(*game.session);
+        state.ResumeTiming();
+    }
+    Report(state, game.renderer.Stats());
+}
+BENCHMARK(BM_BattleFrameFullResolution)
+    ->ArgName("direct")
+    ->DenseRange(0, 1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

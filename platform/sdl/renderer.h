@@ -13,7 +13,10 @@
 // A frame: the 3D view at the quality level's resolution scale and
 // multisampling into an offscreen target, scaled up onto the frame; then
 // the world-space widgets (markers over enemies) and the screen canvases at
-// the frame's full resolution.
+// the frame's full resolution. A 3D view at the frame's own resolution
+// without multisampling needs no target of its own: it is drawn straight
+// into the frame's framebuffer when that has a depth buffer, which saves a
+// full-screen copy (the pixels are the same either way).
 //
 // Quality levels (QualitySettings): 0 renders the 3D view at 60 % of the
 // frame's resolution without multisampling and with half the particles and
@@ -58,6 +61,12 @@ public:
     // the frame times reported; 0 (the default) keeps each quality level's
     // own scale and effects, as screenshots and tests want.
     void SetFrameBudget(double frameSec) { governor.SetBudget(frameSec); }
+    // The 3D view at `scale` of the frame with `samples` (0: none), whatever
+    // the quality level; a scale of 0 (the default) keeps the level's own.
+    // The adaptive resolution still scales it down when frames run over.
+    // `direct` false keeps the offscreen target even where the view could
+    // be drawn straight into the frame (benchmarks compare the two).
+    void OverrideScene(float scale, int samples, bool direct = true);
     // The measured time of the last whole frame (render, swap, game step).
     void ReportFrameTime(double frameSec);
     // The 3D view's scale in the last frame.
@@ -81,6 +90,9 @@ private:
     ResolutionGovernor governor;
     float levelScale = 1.0f;
     float sceneScale = 1.0f;
+    float overrideScale = 0.0f;  // 0: the quality level's
+    int overrideSamples = 0;
+    bool directAllowed = true;
     gl::Framebuffer sceneTarget;
     gl::Framebuffer offscreenTarget;
     bool ready = false;

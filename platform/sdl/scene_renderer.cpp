@@ -473,9 +473,15 @@ void SceneRenderer::Impl::Frame(World& world, glm::ivec2 sizePx, int qualityLeve
     const SkyDefinition& sky = content.Sky(settings.skyboxMaterial);
     glViewport(0, 0, sizePx.x, sizePx.y);
     glDepthMask(GL_TRUE);
-    glClearColor(sky.fog.r, sky.fog.g, sky.fog.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!camera) return;
+    if (!camera) {
+        glClearColor(sky.fog.r, sky.fog.g, sky.fog.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    // The sky is drawn opaque at the far plane over every pixel the opaque
+    // meshes leave, so the colour a clear would write is never seen: only
+    // depth is cleared, which saves writing the whole view once.
+    glClear(GL_DEPTH_BUFFER_BIT);
 
     // The eye: the camera node's pose, looking along +Z (left-handed view,
     // as Camera's own matrices); the aspect is the target's.
