@@ -95,11 +95,10 @@ void Report(benchmark::State& state, const sky::gl::RenderStats& stats) {
     state.counters["resident_KiB"] = ResidentKiB();
 }
 
-void BM_BattleFrame(benchmark::State& state) {
-    DesktopGame game;
-    if (!game.Open(state, "frame")) return;
-    game.EnterFullBattle(state);
-    for (int i = 0; i < 600; ++i) {  // textures, glyphs and buffers reach their sizes
+// Full-load battle frames: a warm-up in which textures, glyphs and buffers
+// reach their sizes, then timed frames with the load topped up untimed.
+void TimeFullLoadFrames(DesktopGame& game, benchmark::State& state) {
+    for (int i = 0; i < 600; ++i) {
         game.session->Frame();
         game.Draw();
         sky::bench::KeepFullLoad(*game.session);
@@ -112,6 +111,13 @@ void BM_BattleFrame(benchmark::State& state) {
         state.ResumeTiming();
     }
     Report(state, game.renderer.Stats());
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+    DesktopGame game;
+    if (!game.Open(state, "frame")) return;
+    game.EnterFullBattle(state);
+    TimeFullLoadFrames(game, state);
 }
 BENCHMARK(BM_BattleFrame)
     ->ArgName("quality")
@@ -128,19 +134,7 @@ void BM_BattleFrameFullResolution(benchmark::State& state) {
     game.renderer.OverrideScene(1.0f, 0, state.range(0) != 0);
     game.session->world().settings().qualityLevel = 1;
     sky::bench::EnterFullBattle(*game.session);
-    for (int i = 0; i < 600; ++i) {
-        game.session->Frame();
-        game.Draw();
-        sky::bench::KeepFullLoad(*game.session);
-    }
-    for (auto _ : state) {
-        game.session->Frame();
-        game.Draw();
-        state.PauseTiming();
-        sky::bench::KeepFullLoad(*game.session);
-        state.ResumeTiming();
-    }
-    Report(state, game.renderer.Stats());
+    TimeFullLoadFrames(game, state);
 }
 BENCHMARK(BM_BattleFrameFullResolution)
     ->ArgName("direct")

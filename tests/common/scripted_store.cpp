@@ -17,6 +17,16 @@ std::string LowerHexOf(const std::string& bytes) {
     return hex;
 }
 
+PurchaseReceipt SignedWith(PurchaseReceipt receipt, const std::string& secretKey) {
+    const std::string message = ReceiptSignedBytes(receipt);
+    std::string signature(crypto_sign_BYTES, '\0');
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                         reinterpret_cast<const unsigned char*>(secretKey.data()));
+    receipt.signatureHex = LowerHexOf(signature);
+    return receipt;
+}
+
 namespace {
 
 std::int64_t PackGold(const std::string& productId) {
@@ -69,14 +79,7 @@ std::string ScriptedStore::PublicKeyHex() const { return LowerHexOf(publicKey); 
 PurchaseReceipt ScriptedStore::SignedReceipt(const std::string& productId, std::int64_t accountId) {
     char id[33];
     std::snprintf(id, sizeof id, "%032x", nextTransaction++);
-    PurchaseReceipt receipt{id, productId, PackGold(productId), accountId, 1798000000, ""};
-    const std::string message = ReceiptSignedBytes(receipt);
-    std::string signature(crypto_sign_BYTES, '\0');
-    crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                         reinterpret_cast<const unsigned char*>(secretKey.data()));
-    receipt.signatureHex = LowerHexOf(signature);
-    return receipt;
+    return SignedWith({id, productId, PackGold(productId), accountId, 1798000000, ""}, secretKey);
 }
 
 void ScriptedStore::RequestProduct(const std::string& productId, Done done) {

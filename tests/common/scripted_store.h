@@ -19,6 +19,9 @@ namespace sky::test {
 
 // Bytes in lowercase hex, as keys and signatures travel.
 std::string LowerHexOf(const std::string& bytes);
+// Signs `receipt` with the Ed25519 `secretKey` (raw bytes), as the store's
+// server does, and returns it with its signature.
+PurchaseReceipt SignedWith(PurchaseReceipt receipt, const std::string& secretKey);
 
 class ScriptedStore : public InAppPurchase {
 public:

@@ -27,14 +27,7 @@ protected:
 
     PurchaseReceipt Signed(const std::string& transactionId, const std::string& productId = "40GB",
                            std::int64_t gold = 40) const {
-        PurchaseReceipt receipt{transactionId, productId, gold, 42, 1798000000, ""};
-        const std::string message = ReceiptSignedBytes(receipt);
-        std::string signature(crypto_sign_BYTES, '\0');
-        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-                             reinterpret_cast<const unsigned char*>(secretKey.data()));
-        receipt.signatureHex = LowerHexOf(signature);
-        return receipt;
+        return SignedWith({transactionId, productId, gold, 42, 1798000000, ""}, secretKey);
     }
 
     // The store as the next launch reads it.
