@@ -1,5 +1,5 @@
 // What the benchmarks share: a fresh data folder, a started game at its
-// main menu, a battle begun from the play control, and the full load
+// main menu (the day's reward collected), a battle begun from the play control, and the full load
 // (every spawn point holds an enemy, every enemy on station fires, the
 // player fires without pause and nobody dies).
 #pragma once
@@ -16,6 +16,8 @@
 #include "battle/fly_game_controller.h"
 #include "battle/player_fly_controller.h"
 #include "battle/point_controller.h"
+#include "meta/daily_reward.h"
+#include "platform/ui.h"
 #include "shell/fly_gui.h"
 
 namespace sky::bench {
@@ -27,7 +29,24 @@ inline std::filesystem::path FreshDirectory(const char* name) {
     return dir;
 }
 
-// The game booted to its main menu, or null when it did not start.
+// Collects today's cell of the calendar the boot opens, as a player does,
+// and runs until it has closed: left open it would cover the menu and the
+// battle with its full-screen shade and panel.
+inline bool CollectDailyReward(GameSession& session) {
+    DailyReward* daily = FlyGUI::init ? FlyGUI::init->rewardPanel : nullptr;
+    if (!daily || !daily->node().activeSelf()) return true;
+    if (daily->GrantedCell() < 0) return false;
+    Node* cell = session.world().Find("Canvas/rewardPanel/rewWin/cells/Day" + std::to_string(daily->GrantedCell() + 1) +
+                                      "/myBtn");
+    std::string error;
+    if (!cell || !Tap(*cell, error)) return false;
+    const double until = session.world().time().Now() + 5.0;
+    while (daily->node().activeSelf() && session.world().time().Now() < until) session.Frame();
+    return !daily->node().activeSelf();
+}
+
+// The game booted to its main menu with the day's reward collected, or null
+// when it did not start.
 inline std::unique_ptr<GameSession> StartGame(const std::filesystem::path& data, std::uint64_t seed) {
     GameOptions options;
     options.dataDir = data;
@@ -36,7 +55,7 @@ inline std::unique_ptr<GameSession> StartGame(const std::filesystem::path& data,
     options.seed = seed;
     auto session = std::make_unique<GameSession>(options);
     std::string error;
-    if (!session->Start(error) || !session->RunUntilMenu()) return nullptr;
+    if (!session->Start(error) || !session->RunUntilMenu() || !CollectDailyReward(*session)) return nullptr;
     return session;
 }
 

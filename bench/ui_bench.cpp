@@ -1,4 +1,5 @@
-// The interface's drawing cost: the real main menu drawn offscreen at
+// The interface's drawing cost: the real main menu (the day's reward
+// collected, so the calendar is closed) drawn offscreen at
 // 1280 x 720, per frame (the GL work finished, so the figure holds what the
 // rasteriser did), with its draw calls and triangles as counters. A second
 // case draws the menu in Japanese, whose glyphs are larger and many more.
@@ -52,7 +53,7 @@ void DrawMenu(benchmark::State& state, sky::SystemLanguage language, bool changi
     options.screenHeightPx = kFramePx.y;
     {
         sky::GameSession session(options);
-        if (!session.Start(error) || !session.RunUntilMenu()) {
+        if (!session.Start(error) || !session.RunUntilMenu() || !sky::bench::CollectDailyReward(session)) {
             state.SkipWithError("the game did not reach the menu");
             return;
         }
