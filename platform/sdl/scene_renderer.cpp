@@ -109,6 +109,16 @@ void PushQuad(std::vector<float>& out, const glm::vec3& a, const glm::vec3& b, c
 
 int VertexCount(const std::vector<float>& floats) { return static_cast<int>(floats.size()) / kSpriteFloats; }
 
+// How much a sprite `sizeUnits` across at `distance` from the eye is shrunk
+// so that it covers at most half the view's height: a cloud or a blast the
+// camera flies into would otherwise fill the frame many times over with
+// blended pixels, and a CPU renderer pays for every one of them. 1 when it
+// is within the bound.
+float SpriteScale(float sizeUnits, float distance, float limitPerUnit) {
+    const float limit = distance * limitPerUnit;
+    return sizeUnits > limit && sizeUnits > 0.0f ? limit / sizeUnits : 1.0f;
+}
+
 }  // namespace
 
 float ResolutionScale(int qualityLevel) {
@@ -132,6 +142,7 @@ struct SceneRenderer::Impl {
     void AddRenderer(const MeshRenderer& renderer, const glm::mat4& model);
     void Frame(World& world, glm::ivec2 sizePx, int qualityLevel, gl::RenderStats& stats, glm::mat4& viewProjection);
 
+    void OrderOpaqueFrontToBack();
     void DrawMeshes(const std::vector<MeshItem>& items, int firstInstance, bool opaque, gl::RenderStats& stats);
     void DrawSky(const SkyDefinition& sky, const glm::mat4& projection, const glm::mat4& view, float rotationDeg,
                  gl::RenderStats& stats);
@@ -168,8 +179,17 @@ struct SceneRenderer::Impl {
 
     // The frame's scratch lists: cleared every frame, never shrunk.
     Camera* camera = nullptr;
+    // The widest a cloud or particle may be, per unit of its distance from
+    // the eye: half the view's height (see SpriteScale).
+    float spriteLimitPerUnit = 1.0f;
     std::vector<MeshItem> opaque;
     std::vector<MeshItem> transparent;
+    std::vector<MeshItem> sortedOpaque;
+    struct OpaqueBatch {
+        size_t begin, end;
+        float nearest;
+    };
+    std::vector<OpaqueBatch> opaqueBatches;
     std::vector<CloudItem> clouds;
     std::vector<EffectItem> effects;
     std::vector<TrailItem> trails;
@@ -279,6 +299,35 @@ void SceneRenderer::Impl::AddRenderer(const MeshRenderer& renderer, const glm::m
     (material.color.a < 1.0f ? transparent : opaque).push_back(item);
 }
 
+// Opaque meshes are drawn nearest first, so the depth test rejects what
+// they hide before it is shaded (the CPU renderer shades only what passes),
+// while the meshes that share a mesh and texture still go in one draw: the
+// batches are ordered by their nearest member, and within a batch its
+// instances go nearest first.
+void SceneRenderer::Impl::OrderOpaqueFrontToBack() {
+    std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return a.depth < b.depth;
+    });
+    opaqueBatches.clear();
+    for (size_t begin = 0; begin < opaque.size();) {
+        size_t end = begin + 1;
+        while (end < opaque.size() && opaque[end].key == opaque[begin].key) ++end;
+        opaqueBatches.push_back({begin, end, opaque[begin].depth});
+        begin = end;
+    }
+    // (std::stable_sort would allocate: the frame draws without allocating.)
+    std::sort(opaqueBatches.begin(), opaqueBatches.end(), [](const OpaqueBatch& a, const OpaqueBatch& b) {
+        if (a.nearest != b.nearest) return a.nearest < b.nearest;
+        return a.begin < b.begin;
+    });
+    sortedOpaque.clear();
+    for (const OpaqueBatch& batch : opaqueBatches)
+        sortedOpaque.insert(sortedOpaque.end(), opaque.begin() + static_cast<std::ptrdiff_t>(batch.begin),
+                            opaque.begin() + static_cast<std::ptrdiff_t>(batch.end));
+    opaque.assign(sortedOpaque.begin(), sortedOpaque.end());
+}
+
 void SceneRenderer::Impl::DrawMeshes(const std::vector<MeshItem>& items, int firstInstance, bool opaquePass,
                                      gl::RenderStats& stats) {
     glUniform1f(meshU.opaque, opaquePass ? 1.0f : 0.0f);
@@ -347,8 +396,10 @@ void SceneRenderer::Impl::BuildClouds(int qualityLevel, const glm::vec3& right, 
     for (const CloudItem& cloud : clouds) {
         if (cloudRuns.empty() || cloudRuns.back().texture != cloud.texture)
             cloudRuns.push_back({VertexCount(spriteFloats), 0, cloud.texture});
-        const glm::vec3 x = right * (cloud.sizeUnits.x * 0.5f);
-        const glm::vec3 y = up * (cloud.sizeUnits.y * 0.5f);
+        const float scale =
+            SpriteScale(std::max(cloud.sizeUnits.x, cloud.sizeUnits.y), std::sqrt(cloud.depth), spriteLimitPerUnit);
+        const glm::vec3 x = right * (cloud.sizeUnits.x * 0.5f * scale);
+        const glm::vec3 y = up * (cloud.sizeUnits.y * 0.5f * scale);
         const glm::vec2 cell(static_cast<float>(cloud.variant % 2) * 0.5f,
                              static_cast<float>(cloud.variant / 2) * 0.5f);
         const glm::vec3& p = cloud.position;
@@ -385,14 +436,17 @@ void SceneRenderer::Impl::BuildParticles(int qualityLevel, const glm::vec3& eye,
             glowRun.first = VertexCount(spriteFloats);
         }
         const Billboard& b = *it;
-        glm::vec3 x = right * (b.sizeUnits * 0.5f);
-        glm::vec3 y = up * (b.sizeUnits * 0.5f);
+        const float scale =
+            SpriteScale(b.sizeUnits + 2.0f * glm::length(b.streak), glm::length(b.position - eye), spriteLimitPerUnit);
+        const float size = b.sizeUnits * scale;
+        glm::vec3 x = right * (size * 0.5f);
+        glm::vec3 y = up * (size * 0.5f);
         if (glm::dot(b.streak, b.streak) > 1e-8f) {
             // Stretched along its motion, as wide as its size across the view.
             const glm::vec3 side = glm::cross(b.streak, eye - b.position);
             if (glm::dot(side, side) > 1e-10f) {
-                x = glm::normalize(side) * (b.sizeUnits * 0.5f);
-                y = b.streak + glm::normalize(b.streak) * (b.sizeUnits * 0.5f);
+                x = glm::normalize(side) * (size * 0.5f);
+                y = b.streak * scale + glm::normalize(b.streak) * (size * 0.5f);
             }
         }
         const glm::vec3& p = b.position;
@@ -493,6 +547,8 @@ void SceneRenderer::Impl::Frame(World& world, glm::ivec2 sizePx, int qualityLeve
     const glm::mat4 projection =
         glm::perspectiveLH_NO(glm::radians(camera->fieldOfViewDeg), aspect, camera->nearClip, camera->farClip);
     viewProjection = projection * view;
+    // Half the view's height at a distance of one unit is tan(fov / 2).
+    spriteLimitPerUnit = std::tan(glm::radians(camera->fieldOfViewDeg) * 0.5f);
     const glm::vec3 right = eyeRotation * glm::vec3(1.0f, 0.0f, 0.0f);
     const glm::vec3 up = eyeRotation * glm::vec3(0.0f, 1.0f, 0.0f);
     const Frustum frustum(viewProjection);
@@ -516,7 +572,7 @@ void SceneRenderer::Impl::Frame(World& world, glm::ivec2 sizePx, int qualityLeve
     };
     opaque.erase(std::remove_if(opaque.begin(), opaque.end(), outside), opaque.end());
     transparent.erase(std::remove_if(transparent.begin(), transparent.end(), outside), transparent.end());
-    std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) { return a.key < b.key; });
+    OrderOpaqueFrontToBack();
     std::sort(transparent.begin(), transparent.end(), [](const MeshItem& a, const MeshItem& b) {
         if (a.depth != b.depth) return a.depth > b.depth;
         return a.key < b.key;

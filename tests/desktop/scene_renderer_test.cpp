@@ -247,6 +247,29 @@ TEST_F(SceneRendering, KeepsAFullBattleToFewDrawsAndHalvesItsParticlesAndCloudsA
     EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 40);
 }
 
+// A cloud the camera flies into covers at most half the view's height: its
+// blended pixels are bounded however near and large it is, so the rows
+// above and below the middle half stay as they were.
+TEST_F(SceneRendering, BoundsACloudRightInFrontOfTheCameraToHalfTheViewsHeight) {
+    std::vector<MeshRenderer*> renderers;
+    world().Root().GetComponentsInChildren<MeshRenderer>(renderers, false);
+    Node* cloud = nullptr;
+    for (MeshRenderer* renderer : renderers)
+        if (renderer->material.name.rfind("clouds/", 0) == 0) cloud = &renderer->node();
+    ASSERT_NE(cloud, nullptr) << "the battle has no cloud";
+    const RenderedImage before = offscreen.Render(world());
+    cloud->SetPosition(Ahead(4.0f, 0.0f, 0.0f));
+    cloud->localScale = glm::vec3(400.0f);
+    const RenderedImage near = offscreen.Render(world());
+
+    const int w = near.sizePx.x, h = near.sizePx.y;
+    const int margin = h / 20;  // the quad's corners: rounding and the puff's soft edge
+    EXPECT_GT(near.CountDifferent(before, 0.03f, 0, h / 4 + margin, w, 3 * h / 4 - margin), w * h / 20)
+        << "the cloud is not drawn";
+    EXPECT_EQ(near.CountDifferent(before, 0.03f, 0, 0, w, h / 4 - margin), 0);
+    EXPECT_EQ(near.CountDifferent(before, 0.03f, 0, 3 * h / 4 + margin, w, h), 0);
+}
+
 TEST_F(SceneRendering, LeavesTheGameAsItWas) {
     FillBattle();
     RandomGenerator before = world().random();
