@@ -104,6 +104,9 @@ bool ParseCommandLine(int argc, char** argv, CommandLine& out, std::string& mess
         return fail("--seed: a whole number from 0 to 18446744073709551615");
     if (server == kNoServer) {
         out.game.serverUrl.clear();
+    } else if (!HttpAvailable()) {
+        // Without libcurl (logged) the game still plays, offline.
+        out.game.serverUrl.clear();
     } else if (const std::string problem = CheckServerUrl(server); !problem.empty()) {
         return fail("--server: " + problem + " (or \"none\" to play offline)");
     } else {

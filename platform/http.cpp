@@ -1,10 +1,9 @@
 #include "platform/http.h"
 
-#include <curl/curl.h>
-
 #include <cstdint>
 #include <unordered_map>
 
+#include "platform/curl_library.h"
 #include "platform/http_worker.h"
 #include "platform/main_thread_queue.h"
 #include "platform/world.h"
@@ -21,17 +20,19 @@ std::string CheckUrl(std::string_view url, bool base) {
     if (url.empty()) return "no address";
     for (unsigned char c : url)
         if (c <= 0x20 || c == 0x7f) return "white space or a control character in the address";
-    if (!EnsureCurl()) return "libcurl could not start";
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+    std::string why;
+    const CurlLibrary* curl = LoadCurl(why);
+    if (!curl) return "libcurl cannot be loaded (" + why + ")";
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl->Url(), curl->UrlCleanup);
     if (!parsed) return "out of memory";
     const std::string text(url);
-    if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    if (Curl().UrlSet(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
         return "not an address of the form http://HOST[:PORT]/";
     auto part = [&](CURLUPart which, std::string* out) {
         char* value = nullptr;
-        const CURLUcode code = curl_url_get(parsed.get(), which, &value, 0);
+        const CURLUcode code = Curl().UrlGet(parsed.get(), which, &value, 0);
         if (code == CURLUE_OK && value && out) *out = value;
-        curl_free(value);
+        Curl().Free(value);
         return code == CURLUE_OK;
     };
     std::string scheme;
@@ -137,6 +138,8 @@ void HttpGet(const std::string& url, HttpClient::GetCallback done) {
 std::unique_ptr<HttpClient> MakeHttpClient(HttpGetSettings settings, MainThreadQueue& queue) {
     return std::make_unique<CurlHttpClient>(settings, queue);
 }
+
+bool HttpAvailable() { return EnsureCurl(); }
 
 std::string CheckServerUrl(std::string_view url) { return CheckUrl(url, /*base=*/true); }
 

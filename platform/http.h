@@ -58,6 +58,11 @@ struct HttpGetSettings {
 // callback runs after, not even one already posted but not yet drained.
 std::unique_ptr<HttpClient> MakeHttpClient(HttpGetSettings settings, MainThreadQueue& queue);
 
+// True when requests can be sent: libcurl, opened on the first call, is
+// loaded and set up. False is logged once as an error; the game then plays
+// offline.
+bool HttpAvailable();
+
 // Empty when `url` can be the game server's base address: http:// or
 // https://, a host, an optional port and path, and nothing else (no user or
 // password, no query, no fragment, no white space or control characters);

@@ -1,10 +1,10 @@
 #include "platform/http_worker.h"
 
-#include <curl/curl.h>
-
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+
+#include "platform/curl_library.h"
 
 namespace sky {
 
@@ -35,8 +35,8 @@ struct Transfer {
     char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headers) curl_slist_free_all(headers);
+        if (easy) Curl().EasyCleanup(easy);
+        if (headers) Curl().SlistFreeAll(headers);
     }
 };
 
@@ -63,44 +63,44 @@ bool Configure(Transfer& t) {
     const HttpRequest& r = t.request;
     bool ok = true;
     auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
-    set(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()));
+    set(Curl().EasySetopt(e, CURLOPT_URL, r.url.c_str()));
     // Only the web's two protocols, and no redirect: a server (or whatever
     // answers in its place) cannot send the game to file://, to another
     // host, or round in circles.
-    set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+    set(Curl().EasySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+    set(Curl().EasySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    set(Curl().EasySetopt(e, CURLOPT_FOLLOWLOCATION, 0L));
     // No signals from a worker thread (curl's resolver timeouts use them otherwise).
-    set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(r.connectTimeoutSec, 3.0)));
-    set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, TimeoutMs(r.requestTimeoutSec, 10.0)));
-    set(curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxReplyBytes)));
+    set(Curl().EasySetopt(e, CURLOPT_NOSIGNAL, 1L));
+    set(Curl().EasySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, TimeoutMs(r.connectTimeoutSec, 3.0)));
+    set(Curl().EasySetopt(e, CURLOPT_TIMEOUT_MS, TimeoutMs(r.requestTimeoutSec, 10.0)));
+    set(Curl().EasySetopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxReplyBytes)));
     // A proxy of the environment is used for a remote server, never for this machine's own.
-    set(curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1"));
-    set(curl_easy_setopt(e, CURLOPT_USERAGENT, "skyturret"));
-    set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, KeepBody));
-    set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
-    set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText));
-    set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
+    set(Curl().EasySetopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1"));
+    set(Curl().EasySetopt(e, CURLOPT_USERAGENT, "skyturret"));
+    set(Curl().EasySetopt(e, CURLOPT_WRITEFUNCTION, KeepBody));
+    set(Curl().EasySetopt(e, CURLOPT_WRITEDATA, &t));
+    set(Curl().EasySetopt(e, CURLOPT_ERRORBUFFER, t.errorText));
+    set(Curl().EasySetopt(e, CURLOPT_PRIVATE, &t));
     for (const std::string& header : r.headers) {
-        curl_slist* next = curl_slist_append(t.headers, header.c_str());
+        curl_slist* next = Curl().SlistAppend(t.headers, header.c_str());
         if (!next) return false;
         t.headers = next;
     }
     if (r.method == "GET") {
-        set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+        set(Curl().EasySetopt(e, CURLOPT_HTTPGET, 1L));
     } else if (r.method == "POST" || r.method == "PUT") {
         // Bodies are small: no "Expect: 100-continue" round trip.
-        curl_slist* next = curl_slist_append(t.headers, "Expect:");
+        curl_slist* next = Curl().SlistAppend(t.headers, "Expect:");
         if (!next) return false;
         t.headers = next;
-        set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.c_str()));
-        set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
-        if (r.method == "PUT") set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT"));
+        set(Curl().EasySetopt(e, CURLOPT_POSTFIELDS, r.body.c_str()));
+        set(Curl().EasySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size())));
+        if (r.method == "PUT") set(Curl().EasySetopt(e, CURLOPT_CUSTOMREQUEST, "PUT"));
     } else {
         return false;
     }
-    if (t.headers) set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers));
+    if (t.headers) set(Curl().EasySetopt(e, CURLOPT_HTTPHEADER, t.headers));
     return ok;
 }
 
@@ -108,7 +108,7 @@ HttpReply ReplyOf(Transfer& t, CURLcode result) {
     HttpReply reply;
     if (result == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        Curl().EasyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         reply.completed = true;
         reply.status = status;
         reply.body = std::move(t.body);
@@ -120,7 +120,7 @@ HttpReply ReplyOf(Transfer& t, CURLcode result) {
         // curl's own words ("Failed to connect to 127.0.0.1 port 8 ...",
         // "Operation timed out after 200 milliseconds ..."): the address and
         // what happened, never a header.
-        reply.error = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(result));
+        reply.error = t.errorText[0] ? std::string(t.errorText) : std::string(Curl().EasyStrerror(result));
     }
     return reply;
 }
@@ -140,8 +140,8 @@ void Start(CURLM* multi, HttpWorker::Job& job, std::unordered_map<CURL*, std::un
         auto transfer = std::make_unique<Transfer>();
         transfer->request = std::move(job.request);
         transfer->done = std::move(job.done);
-        transfer->easy = curl_easy_init();
-        if (!transfer->easy || !Configure(*transfer) || curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+        transfer->easy = Curl().EasyInit();
+        if (!transfer->easy || !Configure(*transfer) || Curl().MultiAddHandle(multi, transfer->easy) != CURLM_OK) {
             HttpReply reply;
             reply.error = "the request could not be set up";
             CallDone(transfer->done, reply);
@@ -151,7 +151,7 @@ void Start(CURLM* multi, HttpWorker::Job& job, std::unordered_map<CURL*, std::un
         try {
             active.emplace(easy, std::move(transfer));
         } catch (...) {
-            curl_multi_remove_handle(multi, easy);
+            Curl().MultiRemoveHandle(multi, easy);
             HttpReply reply;
             reply.error = "out of memory";  // short: no allocation
             CallDone(transfer->done, reply);
@@ -177,8 +177,8 @@ void Finish(Transfer& transfer, CURLcode result) {
 }  // namespace
 
 bool EnsureCurl() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+    std::string why;
+    return LoadCurl(why) != nullptr;
 }
 
 HttpWorker::HttpWorker() {
@@ -196,7 +196,7 @@ HttpWorker::~HttpWorker() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
-        if (multi) curl_multi_wakeup(static_cast<CURLM*>(multi));
+        if (multi) Curl().MultiWakeup(static_cast<CURLM*>(multi));
     }
     if (thread.joinable()) thread.join();
 }
@@ -211,7 +211,7 @@ bool HttpWorker::Submit(HttpRequest request, Done done) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!running || stopping || !multi) return false;
         queued.push_back(Job{std::move(request), std::move(done)});
-        curl_multi_wakeup(static_cast<CURLM*>(multi));
+        Curl().MultiWakeup(static_cast<CURLM*>(multi));
         return true;
     } catch (...) {
         return false;
@@ -219,7 +219,7 @@ bool HttpWorker::Submit(HttpRequest request, Done done) {
 }
 
 void HttpWorker::Run() {
-    CURLM* handle = curl_multi_init();
+    CURLM* handle = Curl().MultiInit();
     {
         std::lock_guard<std::mutex> lock(mutex);
         started = true;
@@ -241,20 +241,20 @@ void HttpWorker::Run() {
         incoming.clear();
 
         int runningTransfers = 0;
-        curl_multi_perform(handle, &runningTransfers);
+        Curl().MultiPerform(handle, &runningTransfers);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(handle, &left)) {
+        while (CURLMsg* message = Curl().MultiInfoRead(handle, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            curl_multi_remove_handle(handle, easy);
+            Curl().MultiRemoveHandle(handle, easy);
             auto found = active.find(easy);
             if (found == active.end()) continue;
             std::unique_ptr<Transfer> transfer = std::move(found->second);
             active.erase(found);
             Finish(*transfer, result);
         }
-        curl_multi_poll(handle, nullptr, 0, kIdlePollMs, nullptr);
+        Curl().MultiPoll(handle, nullptr, 0, kIdlePollMs, nullptr);
     }
 
     // Stopped: what is in flight is cancelled, and no `done` runs.
@@ -264,9 +264,9 @@ void HttpWorker::Run() {
         multi = nullptr;
         queued.clear();
     }
-    for (auto& [easy, transfer] : active) curl_multi_remove_handle(handle, easy);
+    for (auto& [easy, transfer] : active) Curl().MultiRemoveHandle(handle, easy);
     active.clear();
-    curl_multi_cleanup(handle);
+    Curl().MultiCleanup(handle);
 }
 
 }  // namespace sky

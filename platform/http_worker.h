@@ -78,8 +78,8 @@ private:
     std::thread thread;
 };
 
-// Sets libcurl up once for the process (curl_global_init is not safe to
-// race with itself); false when it cannot.
+// Loads libcurl and sets it up once for the process (curl_global_init is
+// not safe to race with itself); false when it cannot (logged once).
 bool EnsureCurl();
 
 }  // namespace sky

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/json.h"
 #include "tests/common/run_program.h"
+#include "tests/common/scripted_http_server.h"
 #include "tests/common/temp_dir.h"
 
 namespace sky::test {
@@ -15,11 +17,12 @@ namespace {
 class HeadlessStart : public ::testing::Test {
 protected:
     TempDir data;
-    ProgramResult Run(const std::string& script) {
-        return RunProgram(SKYTURRET_GAME_BINARY,
-                          {"--headless", "--data-dir", data.path().string(), "--lang", "en", "--device-id",
-                           "integration0002", "--content", SKYTURRET_TEST_CONTENT_DIR, "--script", "-"},
-                          script);
+    ProgramResult Run(const std::string& script, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {
+            "--headless",      "--data-dir", data.path().string(),       "--lang",   "en", "--device-id",
+            "integration0002", "--content",  SKYTURRET_TEST_CONTENT_DIR, "--script", "-"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunProgram(SKYTURRET_GAME_BINARY, args, script);
     }
 };
 
@@ -42,6 +45,28 @@ TEST_F(HeadlessStart, TheHeadlessGameNeverLoadsTheSoundMixer) {
     ASSERT_NE(result.err.find("libBulletDynamics"), std::string::npos) << "the loader reported its libraries";
     EXPECT_EQ(result.err.find("libSDL2_mixer"), std::string::npos)
         << "a game without a window plays no sound and must not load the mixer";
+}
+
+TEST_F(HeadlessStart, LibcurlIsLoadedOnlyByAGameThatTalksToAServer) {
+    struct Case {
+        std::vector<std::string> args;
+        bool loadsCurl;
+    };
+    // Nothing listens on the second address: its requests fail, but sending
+    // them needs libcurl.
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(ScriptedHttpServer::UnusedPort()) + "/";
+    const Case cases[] = {{{"--server", "none"}, false}, {{"--server", nowhere}, true}};
+    for (const Case& c : cases) {
+        ProgramResult result;
+        {
+            LoaderReport report;
+            result = Run("until mainMenu 10\nquit\n", c.args);
+        }
+        const std::string which = "--server " + c.args[1];
+        ASSERT_EQ(result.exitCode, 0) << which << ": " << result.err;
+        ASSERT_NE(result.err.find("libBulletDynamics"), std::string::npos) << "the loader reported its libraries";
+        EXPECT_EQ(result.err.find("libcurl") != std::string::npos, c.loadsCurl) << which;
+    }
 }
 
 TEST_F(HeadlessStart, EveryAnswerAndSaveOutlivesTheExit) {
