@@ -10,7 +10,6 @@
 // On Mesa's software rasteriser, run with LP_NUM_THREADS=2 for figures that
 // compare from machine to machine.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -26,17 +25,20 @@ namespace {
 
 constexpr glm::ivec2 kFramePx{1280, 720};
 
-std::filesystem::path FreshDirectory(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() /
-               (std::string("skyturret-bench-") + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    return dir;
+// The frame's target bound and cleared as the 3D view would have left it,
+// the counters reset: what both cases draw their interface into.
+void BeginFrame(sky::gl::Framebuffer& frame, sky::gl::RenderStats& stats) {
+    frame.Bind();
+    glViewport(0, 0, kFramePx.x, kFramePx.y);
+    glClearColor(0.45f, 0.62f, 0.85f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    stats.Reset();
 }
 
 // changingBalance: the money label shows a new number every frame, so its
 // text is laid out again each time (a battle's counters do that).
 void DrawMenu(benchmark::State& state, sky::SystemLanguage language, bool changingBalance = false) {
-    const auto data = FreshDirectory("ui");
+    const auto data = sky::bench::FreshDirectory("ui");
     std::string error;
     // The context first: it must outlive every GL object below.
     auto context = sky::gl::OffscreenContext::Create(error);
@@ -68,11 +70,7 @@ void DrawMenu(benchmark::State& state, sky::SystemLanguage language, bool changi
         frame.Ensure(kFramePx);
         sky::gl::RenderStats stats;
         auto draw = [&] {
-            frame.Bind();
-            glViewport(0, 0, kFramePx.x, kFramePx.y);
-            glClearColor(0.45f, 0.62f, 0.85f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            stats.Reset();
+            BeginFrame(frame, stats);
             ui.RenderScreen(session.world(), kFramePx, stats);
             glFinish();
         };
@@ -97,7 +95,7 @@ void DrawMenu(benchmark::State& state, sky::SystemLanguage language, bool changi
 // The battle HUD over a full-load battle: the interface alone, into a target
 // cleared as the 3D view would have left it.
 void BM_BattleHud(benchmark::State& state) {
-    const auto data = FreshDirectory("hud");
+    const auto data = sky::bench::FreshDirectory("hud");
     std::string error;
     auto context = sky::gl::OffscreenContext::Create(error);
     if (!context) {
@@ -122,11 +120,7 @@ void BM_BattleHud(benchmark::State& state) {
         frame.Ensure(kFramePx);
         sky::gl::RenderStats stats;
         auto draw = [&] {
-            frame.Bind();
-            glViewport(0, 0, kFramePx.x, kFramePx.y);
-            glClearColor(0.45f, 0.62f, 0.85f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            stats.Reset();
+            BeginFrame(frame, stats);
             glm::mat4 viewProjection(1.0f);
             if (sky::Camera* camera = sky::SceneRenderer::MainCamera(session->world()))
                 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();

@@ -1,17 +1,10 @@
 #include "platform/curl_library.h"
 
-#include <dlfcn.h>
-
 #include "platform/log.h"
+#include "platform/shared_library.h"
 
 namespace sky {
 namespace {
-
-template <typename Function>
-void Resolve(void* library, const char* name, Function& out, std::string& missing) {
-    out = reinterpret_cast<Function>(dlsym(library, name));
-    if (!out && missing.empty()) missing = name;
-}
 
 struct Loaded {
     CurlLibrary library;
@@ -36,36 +29,32 @@ Loaded LoadOnce() {
 bool OpenCurlLibrary(const char* file, CurlLibrary& out, std::string& why) {
     why.clear();
     out = CurlLibrary{};
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* error = dlerror();
-        why = error ? error : file;
-        return false;
-    }
+    void* handle = OpenSharedLibrary(file, why);
+    if (!handle) return false;
     // The handle is never closed: the entry points stay valid for the process.
     CurlLibrary* library = &out;
     std::string missing;
-    Resolve(handle, "curl_global_init", library->GlobalInit, missing);
-    Resolve(handle, "curl_free", library->Free, missing);
-    Resolve(handle, "curl_url", library->Url, missing);
-    Resolve(handle, "curl_url_cleanup", library->UrlCleanup, missing);
-    Resolve(handle, "curl_url_set", library->UrlSet, missing);
-    Resolve(handle, "curl_url_get", library->UrlGet, missing);
-    Resolve(handle, "curl_easy_init", library->EasyInit, missing);
-    Resolve(handle, "curl_easy_cleanup", library->EasyCleanup, missing);
-    Resolve(handle, "curl_easy_setopt", library->EasySetopt, missing);
-    Resolve(handle, "curl_easy_getinfo", library->EasyGetinfo, missing);
-    Resolve(handle, "curl_easy_strerror", library->EasyStrerror, missing);
-    Resolve(handle, "curl_slist_append", library->SlistAppend, missing);
-    Resolve(handle, "curl_slist_free_all", library->SlistFreeAll, missing);
-    Resolve(handle, "curl_multi_init", library->MultiInit, missing);
-    Resolve(handle, "curl_multi_cleanup", library->MultiCleanup, missing);
-    Resolve(handle, "curl_multi_add_handle", library->MultiAddHandle, missing);
-    Resolve(handle, "curl_multi_remove_handle", library->MultiRemoveHandle, missing);
-    Resolve(handle, "curl_multi_perform", library->MultiPerform, missing);
-    Resolve(handle, "curl_multi_info_read", library->MultiInfoRead, missing);
-    Resolve(handle, "curl_multi_poll", library->MultiPoll, missing);
-    Resolve(handle, "curl_multi_wakeup", library->MultiWakeup, missing);
+    ResolveEntryPoint(handle, "curl_global_init", library->GlobalInit, missing);
+    ResolveEntryPoint(handle, "curl_free", library->Free, missing);
+    ResolveEntryPoint(handle, "curl_url", library->Url, missing);
+    ResolveEntryPoint(handle, "curl_url_cleanup", library->UrlCleanup, missing);
+    ResolveEntryPoint(handle, "curl_url_set", library->UrlSet, missing);
+    ResolveEntryPoint(handle, "curl_url_get", library->UrlGet, missing);
+    ResolveEntryPoint(handle, "curl_easy_init", library->EasyInit, missing);
+    ResolveEntryPoint(handle, "curl_easy_cleanup", library->EasyCleanup, missing);
+    ResolveEntryPoint(handle, "curl_easy_setopt", library->EasySetopt, missing);
+    ResolveEntryPoint(handle, "curl_easy_getinfo", library->EasyGetinfo, missing);
+    ResolveEntryPoint(handle, "curl_easy_strerror", library->EasyStrerror, missing);
+    ResolveEntryPoint(handle, "curl_slist_append", library->SlistAppend, missing);
+    ResolveEntryPoint(handle, "curl_slist_free_all", library->SlistFreeAll, missing);
+    ResolveEntryPoint(handle, "curl_multi_init", library->MultiInit, missing);
+    ResolveEntryPoint(handle, "curl_multi_cleanup", library->MultiCleanup, missing);
+    ResolveEntryPoint(handle, "curl_multi_add_handle", library->MultiAddHandle, missing);
+    ResolveEntryPoint(handle, "curl_multi_remove_handle", library->MultiRemoveHandle, missing);
+    ResolveEntryPoint(handle, "curl_multi_perform", library->MultiPerform, missing);
+    ResolveEntryPoint(handle, "curl_multi_info_read", library->MultiInfoRead, missing);
+    ResolveEntryPoint(handle, "curl_multi_poll", library->MultiPoll, missing);
+    ResolveEntryPoint(handle, "curl_multi_wakeup", library->MultiWakeup, missing);
     if (!missing.empty()) {
         why = std::string(file) + " has no " + missing;
         out = CurlLibrary{};

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/resources.h"
+#include "platform/shared_library.h"
 #include "platform/world.h"
 
 namespace sky {
@@ -43,13 +43,6 @@ struct Mixer {
 
 constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& out, std::string& missing) {
-    out = reinterpret_cast<Function>(dlsym(library, name));
-    if (!out && missing.empty()) missing = name;
-    return out != nullptr;
-}
-
 // The mixer's entry points, or null (with the reason) when the library or
 // one of them is missing; the first answer stands for the process.
 const Mixer* LoadMixer(std::string& why) {
@@ -58,26 +51,23 @@ const Mixer* LoadMixer(std::string& why) {
     static bool tried = false;
     if (!tried) {
         tried = true;
-        void* library = dlopen(kMixerLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* error = dlerror();
-            failure = error ? error : kMixerLibrary;
-        } else {
+        void* library = OpenSharedLibrary(kMixerLibrary, failure);
+        if (library) {
             std::string missing;
-            Resolve(library, "Mix_OpenAudio", mixer.OpenAudio, missing);
-            Resolve(library, "Mix_CloseAudio", mixer.CloseAudio, missing);
-            Resolve(library, "Mix_AllocateChannels", mixer.AllocateChannels, missing);
-            Resolve(library, "Mix_LoadWAV", mixer.LoadWAV, missing);
-            Resolve(library, "Mix_FreeChunk", mixer.FreeChunk, missing);
-            Resolve(library, "Mix_PlayChannel", mixer.PlayChannel, missing);
-            Resolve(library, "Mix_HaltChannel", mixer.HaltChannel, missing);
-            Resolve(library, "Mix_Playing", mixer.Playing, missing);
-            Resolve(library, "Mix_GetChunk", mixer.GetChunk, missing);
-            Resolve(library, "Mix_Volume", mixer.Volume, missing);
-            Resolve(library, "Mix_SetPanning", mixer.SetPanning, missing);
-            Resolve(library, "Mix_MasterVolume", mixer.MasterVolume, missing);
-            Resolve(library, "Mix_Pause", mixer.Pause, missing);
-            Resolve(library, "Mix_Resume", mixer.Resume, missing);
+            ResolveEntryPoint(library, "Mix_OpenAudio", mixer.OpenAudio, missing);
+            ResolveEntryPoint(library, "Mix_CloseAudio", mixer.CloseAudio, missing);
+            ResolveEntryPoint(library, "Mix_AllocateChannels", mixer.AllocateChannels, missing);
+            ResolveEntryPoint(library, "Mix_LoadWAV", mixer.LoadWAV, missing);
+            ResolveEntryPoint(library, "Mix_FreeChunk", mixer.FreeChunk, missing);
+            ResolveEntryPoint(library, "Mix_PlayChannel", mixer.PlayChannel, missing);
+            ResolveEntryPoint(library, "Mix_HaltChannel", mixer.HaltChannel, missing);
+            ResolveEntryPoint(library, "Mix_Playing", mixer.Playing, missing);
+            ResolveEntryPoint(library, "Mix_GetChunk", mixer.GetChunk, missing);
+            ResolveEntryPoint(library, "Mix_Volume", mixer.Volume, missing);
+            ResolveEntryPoint(library, "Mix_SetPanning", mixer.SetPanning, missing);
+            ResolveEntryPoint(library, "Mix_MasterVolume", mixer.MasterVolume, missing);
+            ResolveEntryPoint(library, "Mix_Pause", mixer.Pause, missing);
+            ResolveEntryPoint(library, "Mix_Resume", mixer.Resume, missing);
             if (!missing.empty()) failure = std::string(kMixerLibrary) + " has no " + missing;
         }
     }
