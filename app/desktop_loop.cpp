@@ -14,12 +14,14 @@
 #include "app/frame_capture.h"
 #include "app/frame_recorder.h"
 #include "app/game_session.h"
+#include "app/page_driver.h"
 #include "app/script_driver.h"
 #include "app/script_source.h"
 #include "meta/localization.h"
 #include "platform/engine_settings.h"
 #include "platform/frame_pacer.h"
 #include "platform/log.h"
+#include "platform/main_loop.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
@@ -99,7 +101,9 @@ private:
     float MeasureFrame();
     void Frame(float deltaSec, float workSec);
     void FollowDisplay();
-    void PaceFrame();
+    // False when the frame is not due yet and the loop cannot wait for it.
+    bool PaceFrame();
+    bool FreeFrame();
     void Redraw();
     void RunScript();
     void RunFree();
@@ -110,7 +114,8 @@ private:
     void WatchLayouts();
     Json Extra();
 
-    const CommandLine& commandLine;
+    // A copy: in a browser the loop outlives the caller's frame (RunMainLoop).
+    const CommandLine commandLine;
     std::ostream& out;
     std::ostream& err;
     ScriptSource source;
@@ -227,6 +232,12 @@ int WindowGame::SetUp() {
     if (!commandLine.stateFile.empty() || recorder->NeedsCapture())
         session->SetAfterFrame([this] { recorder->AfterFrame(*session, capture.get(), out, Extra()); });
     AttachSystems();
+    InstallPageDriver(*session, capture.get(), [this] {
+        PumpEvents();
+        if (quit) return false;
+        Frame(commandLine.game.stepSec, MeasureFrame());
+        return !quit;
+    });
     layoutFiles.emplace();
     ticksPerSec = SDL_GetPerformanceFrequency();
     lastTicks = SDL_GetPerformanceCounter();
@@ -360,12 +371,16 @@ void WindowGame::FollowDisplay() {
 // Waits until the next frame is due under the frame cap. Only the free
 // loop in real time is paced: with a fixed step (--dt) frames are counted
 // in game time, as the headless game counts them, and run as fast as the
-// window takes them.
-void WindowGame::PaceFrame() {
-    if (commandLine.fixedStep) return;
+// window takes them. A loop that cannot wait (a page's) skips the
+// animation frames that come before the frame is due.
+bool WindowGame::PaceFrame() {
+    if (commandLine.fixedStep) return true;
     const double nowSec = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(ticksPerSec);
     const double waitSec = pacer.WaitSec(nowSec, DisplaySettings::FrameCap());
-    if (waitSec > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(waitSec));
+    if (waitSec <= 0.0) return true;
+    if (!MainLoopCanWait()) return false;
+    std::this_thread::sleep_for(std::chrono::duration<double>(waitSec));
+    return true;
 }
 
 // The window's picture again without a game frame (a script waiting for its
@@ -406,33 +421,40 @@ void WindowGame::RunScript() {
     }
 }
 
-void WindowGame::RunFree() {
-    while (!quit) {
-        // Paced ahead of the events, so that a frame acts on the input that
-        // arrived while it waited.
-        const Uint64 paceStart = SDL_GetPerformanceCounter();
-        PaceFrame();
-        const float pacedSec = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - paceStart) /
-                                                  static_cast<double>(ticksPerSec));
-        PumpEvents();
-        if (quit) break;
-        WatchLayouts();
-        if (suspended) {
-            recorder->WriteState(*session, Extra());
-            // Asleep until the window hears something: no frames, no CPU.
-            SDL_Event event;
-            if (SDL_WaitEvent(&event)) Handle(event);
-            lastTicks = SDL_GetPerformanceCounter();
-            pacer.Reset();
-            continue;
-        }
-        const float measuredSec = MeasureFrame();
-        const float deltaSec =
-            commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
-        // The adaptive resolution judges the work, not the wait: frames
-        // held to the cap show the headroom they leave.
-        Frame(deltaSec, std::max(0.0f, measuredSec - pacedSec));
+// One pass of the free loop: false once the game is to end.
+bool WindowGame::FreeFrame() {
+    if (quit) return false;
+    // Paced ahead of the events, so that a frame acts on the input that
+    // arrived while it waited.
+    const Uint64 paceStart = SDL_GetPerformanceCounter();
+    if (!PaceFrame()) return true;
+    const float pacedSec = static_cast<float>(static_cast<double>(SDL_GetPerformanceCounter() - paceStart) /
+                                              static_cast<double>(ticksPerSec));
+    PumpEvents();
+    if (quit) return false;
+    WatchLayouts();
+    if (suspended) {
+        recorder->WriteState(*session, Extra());
+        // Asleep until the window hears something: no frames, no CPU (a
+        // page's loop looks again at its next animation frame, which a
+        // hidden page does not get).
+        SDL_Event event;
+        if (MainLoopCanWait() && SDL_WaitEvent(&event)) Handle(event);
+        lastTicks = SDL_GetPerformanceCounter();
+        pacer.Reset();
+        return !quit;
     }
+    const float measuredSec = MeasureFrame();
+    const float deltaSec =
+        commandLine.fixedStep ? commandLine.game.stepSec : std::clamp(measuredSec, 0.0f, kMaxFrameSec);
+    // The adaptive resolution judges the work, not the wait: frames
+    // held to the cap show the headroom they leave.
+    Frame(deltaSec, std::max(0.0f, measuredSec - pacedSec));
+    return !quit;
+}
+
+void WindowGame::RunFree() {
+    RunMainLoop([this] { return FreeFrame(); });
 }
 
 int WindowGame::Run() {
@@ -443,9 +465,10 @@ int WindowGame::Run() {
 }
 
 int RunWindow(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
-    WindowGame game(commandLine, out, err);
-    if (const int failed = game.SetUp(); failed != 0) return failed;
-    return game.Run();
+    // On the heap: in a browser the loop runs on after this frame is left.
+    auto game = std::make_unique<WindowGame>(commandLine, out, err);
+    if (const int failed = game->SetUp(); failed != 0) return failed;
+    return game->Run();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/storage_sync.h"
+
 namespace sky {
 namespace {
 
@@ -83,6 +85,7 @@ bool WriteWholeFile(const std::filesystem::path& file, std::string_view bytes, s
         return fail(Quoted(file) + " " + what + "; it is left as it is");
     if (::rename(temporary.c_str(), file.c_str()) != 0)
         return fail("cannot replace " + Quoted(file) + ": " + Why(errno));
+    PersistDataFolder();
     return true;
 }
 

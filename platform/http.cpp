@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "platform/curl_library.h"
 #include "platform/http_worker.h"
 #include "platform/main_thread_queue.h"
 #include "platform/world.h"
@@ -13,40 +12,6 @@ namespace sky {
 namespace {
 
 HttpClient* installedClient = nullptr;
-
-// What is wrong with `url` as an address the game may send a request to;
-// a base address also has no query.
-std::string CheckUrl(std::string_view url, bool base) {
-    if (url.empty()) return "no address";
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return "white space or a control character in the address";
-    std::string why;
-    const CurlLibrary* curl = LoadCurl(why);
-    if (!curl) return "libcurl cannot be loaded (" + why + ")";
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl->Url(), curl->UrlCleanup);
-    if (!parsed) return "out of memory";
-    const std::string text(url);
-    if (Curl().UrlSet(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
-        return "not an address of the form http://HOST[:PORT]/";
-    auto part = [&](CURLUPart which, std::string* out) {
-        char* value = nullptr;
-        const CURLUcode code = Curl().UrlGet(parsed.get(), which, &value, 0);
-        if (code == CURLUE_OK && value && out) *out = value;
-        Curl().Free(value);
-        return code == CURLUE_OK;
-    };
-    std::string scheme;
-    part(CURLUPART_SCHEME, &scheme);
-    if (scheme != "http" && scheme != "https") return "only http:// and https:// addresses";
-    std::string host;
-    if (!part(CURLUPART_HOST, &host) || host.empty()) return "no host in the address";
-    // A name or password in the address would end up wherever the address is shown.
-    if (part(CURLUPART_USER, nullptr) || part(CURLUPART_PASSWORD, nullptr))
-        return "no user name or password in the address";
-    if (base && part(CURLUPART_QUERY, nullptr)) return "no query (\"?...\") in a base address";
-    if (part(CURLUPART_FRAGMENT, nullptr)) return "no fragment (\"#...\") in the address";
-    return {};
-}
 
 // The GET over the shared kind of worker. The callbacks of the GETs in
 // flight stay here on the main loop, by request number; the worker only
@@ -67,7 +32,7 @@ public:
         const std::uint64_t id = nextId++;
         try {
             pending.emplace(id, std::move(done));
-            if (!CheckUrl(url, /*base=*/false).empty()) return FailLater(id);
+            if (!UrlProblem(url, /*base=*/false).empty()) return FailLater(id);
             HttpRequest request;
             request.url = url;
             request.maxReplyBytes = settings.maxBodyBytes;
@@ -139,9 +104,9 @@ std::unique_ptr<HttpClient> MakeHttpClient(HttpGetSettings settings, MainThreadQ
     return std::make_unique<CurlHttpClient>(settings, queue);
 }
 
-bool HttpAvailable() { return EnsureCurl(); }
+bool HttpAvailable() { return HttpTransportReady(); }
 
-std::string CheckServerUrl(std::string_view url) { return CheckUrl(url, /*base=*/true); }
+std::string CheckServerUrl(std::string_view url) { return UrlProblem(url, /*base=*/true); }
 
 std::string PercentEncode(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";

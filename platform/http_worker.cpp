@@ -176,13 +176,45 @@ void Finish(Transfer& transfer, CURLcode result) {
 
 }  // namespace
 
-bool EnsureCurl() {
+std::string UrlProblem(std::string_view url, bool base) {
+    if (url.empty()) return "no address";
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return "white space or a control character in the address";
+    std::string why;
+    const CurlLibrary* curl = LoadCurl(why);
+    if (!curl) return "libcurl cannot be loaded (" + why + ")";
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl->Url(), curl->UrlCleanup);
+    if (!parsed) return "out of memory";
+    const std::string text(url);
+    if (Curl().UrlSet(parsed.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+        return "not an address of the form http://HOST[:PORT]/";
+    auto part = [&](CURLUPart which, std::string* out) {
+        char* value = nullptr;
+        const CURLUcode code = Curl().UrlGet(parsed.get(), which, &value, 0);
+        if (code == CURLUE_OK && value && out) *out = value;
+        Curl().Free(value);
+        return code == CURLUE_OK;
+    };
+    std::string scheme;
+    part(CURLUPART_SCHEME, &scheme);
+    if (scheme != "http" && scheme != "https") return "only http:// and https:// addresses";
+    std::string host;
+    if (!part(CURLUPART_HOST, &host) || host.empty()) return "no host in the address";
+    // A name or password in the address would end up wherever the address is shown.
+    if (part(CURLUPART_USER, nullptr) || part(CURLUPART_PASSWORD, nullptr))
+        return "no user name or password in the address";
+    if (base && part(CURLUPART_QUERY, nullptr)) return "no query (\"?...\") in a base address";
+    if (part(CURLUPART_FRAGMENT, nullptr)) return "no fragment (\"#...\") in the address";
+    return {};
+}
+
+bool HttpTransportReady() {
     std::string why;
     return LoadCurl(why) != nullptr;
 }
 
 HttpWorker::HttpWorker() {
-    if (!EnsureCurl()) return;
+    if (!HttpTransportReady()) return;
     try {
         thread = std::thread([this] { Run(); });
     } catch (...) {

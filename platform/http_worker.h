@@ -14,6 +14,12 @@
 // and its reply body a size bound: a longer body ends the transfer.
 // Nothing thrown inside leaves the worker.
 //
+// In a browser the same class sends through the page's fetch
+// (platform/web/http_worker.cpp): there is no thread, and `done` runs on the
+// main loop when the page's event loop delivers the reply; the bounds and
+// the drop-on-destroy promise are the same (a redirect is followed, as the
+// browser does, within the page's origin rules).
+//
 // Threading: Submit and Running from any thread; the destructor from the
 // thread that made it, never from a `done`.
 #pragma once
@@ -23,6 +29,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -73,13 +80,23 @@ private:
     bool started = false;
     bool running = false;
     bool stopping = false;
-    void* multi = nullptr;  // the CURLM of the worker, while it runs; guarded by `mutex`
+    // The CURLM of the worker, while it runs; guarded by `mutex`. In a
+    // browser: the worker's table of fetches in flight.
+    void* multi = nullptr;
     std::vector<Job> queued;
     std::thread thread;
 };
 
-// Loads libcurl and sets it up once for the process (curl_global_init is
-// not safe to race with itself); false when it cannot (logged once).
-bool EnsureCurl();
+// True when requests can be sent. On the desktop: libcurl loaded and set up
+// once for the process (curl_global_init is not safe to race with itself),
+// false when it cannot be (logged once). In a browser: always.
+bool HttpTransportReady();
+
+// What is wrong with `url` as an address the game may send a request to
+// (empty when nothing): http or https, a host, no user or password, no
+// fragment; a base address (`base`) also has no query. Parsed by the
+// transport's own URL parser (libcurl's, the browser's), so the address
+// checked is the address sent.
+std::string UrlProblem(std::string_view url, bool base);
 
 }  // namespace sky

@@ -34,7 +34,6 @@
 // Threading: any; no shared state.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -98,13 +97,9 @@ concept Normalizable = requires(T& t) {
 
 namespace json_detail {
 
-inline double ShortestFloat(float value) {
-    if (!std::isfinite(value)) return 0.0;  // JSON has no infinities; none of our records hold one
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof(text), value);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
-}
+// `value` through its shortest decimal text: the double a JSON reader
+// gets back for it (0 for a value that is no finite number).
+double ShortestFloat(float value);
 
 template <class V>
 struct IsVector : std::false_type {};

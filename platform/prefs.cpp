@@ -96,10 +96,7 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
 StoreJson FloatToJson(float value) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof(text) - 1, value);
-    *result.ptr = '\0';
-    const double shortest = std::strtod(text, nullptr);
+    const double shortest = json_detail::ShortestFloat(value);
     // The shortest text goes through a double on the way back; should that
     // round differently, the float's exact value (always a double) is kept.
     if (static_cast<float>(shortest) == value) return shortest;

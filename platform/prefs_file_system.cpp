@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/storage_sync.h"
+
 namespace sky {
 namespace {
 
@@ -107,6 +109,7 @@ bool DiskPrefsFileSystem::FlushDirectory(const std::filesystem::path& dir, std::
     bool ok = ::fsync(fd) == 0;
     if (!ok) ec = LastError();
     ::close(fd);
+    if (ok) PersistDataFolder();
     return ok;
 }
 

@@ -12,68 +12,13 @@
 #include "platform/engine_settings.h"
 #include "platform/log.h"
 #include "platform/resources.h"
-#include "platform/shared_library.h"
+#include "platform/sdl/mixer_library.h"
 #include "platform/world.h"
 
 namespace sky {
 namespace {
 
 int MixVolume(float gain) { return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
-
-// SDL2_mixer and the codec, synthesizer and sound-server libraries it pulls
-// in are opened when a player first opens the device, not at the program's
-// start: a game with no window never plays a sound and must not pay for
-// loading and relocating them. The library stays loaded once opened.
-struct Mixer {
-    decltype(&Mix_OpenAudio) OpenAudio = nullptr;
-    decltype(&Mix_CloseAudio) CloseAudio = nullptr;
-    decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
-    decltype(&Mix_LoadWAV) LoadWAV = nullptr;
-    decltype(&Mix_FreeChunk) FreeChunk = nullptr;
-    decltype(&Mix_PlayChannel) PlayChannel = nullptr;
-    decltype(&Mix_HaltChannel) HaltChannel = nullptr;
-    decltype(&Mix_Playing) Playing = nullptr;
-    decltype(&Mix_GetChunk) GetChunk = nullptr;
-    decltype(&Mix_Volume) Volume = nullptr;
-    decltype(&Mix_SetPanning) SetPanning = nullptr;
-    decltype(&Mix_MasterVolume) MasterVolume = nullptr;
-    decltype(&Mix_Pause) Pause = nullptr;
-    decltype(&Mix_Resume) Resume = nullptr;
-};
-
-constexpr const char* kMixerLibrary = "libSDL2_mixer-2.0.so.0";
-
-// The mixer's entry points, or null (with the reason) when the library or
-// one of them is missing; the first answer stands for the process.
-const Mixer* LoadMixer(std::string& why) {
-    static Mixer mixer;
-    static std::string failure;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        void* library = OpenSharedLibrary(kMixerLibrary, failure);
-        if (library) {
-            std::string missing;
-            ResolveEntryPoint(library, "Mix_OpenAudio", mixer.OpenAudio, missing);
-            ResolveEntryPoint(library, "Mix_CloseAudio", mixer.CloseAudio, missing);
-            ResolveEntryPoint(library, "Mix_AllocateChannels", mixer.AllocateChannels, missing);
-            ResolveEntryPoint(library, "Mix_LoadWAV", mixer.LoadWAV, missing);
-            ResolveEntryPoint(library, "Mix_FreeChunk", mixer.FreeChunk, missing);
-            ResolveEntryPoint(library, "Mix_PlayChannel", mixer.PlayChannel, missing);
-            ResolveEntryPoint(library, "Mix_HaltChannel", mixer.HaltChannel, missing);
-            ResolveEntryPoint(library, "Mix_Playing", mixer.Playing, missing);
-            ResolveEntryPoint(library, "Mix_GetChunk", mixer.GetChunk, missing);
-            ResolveEntryPoint(library, "Mix_Volume", mixer.Volume, missing);
-            ResolveEntryPoint(library, "Mix_SetPanning", mixer.SetPanning, missing);
-            ResolveEntryPoint(library, "Mix_MasterVolume", mixer.MasterVolume, missing);
-            ResolveEntryPoint(library, "Mix_Pause", mixer.Pause, missing);
-            ResolveEntryPoint(library, "Mix_Resume", mixer.Resume, missing);
-            if (!missing.empty()) failure = std::string(kMixerLibrary) + " has no " + missing;
-        }
-    }
-    why = failure;
-    return failure.empty() ? &mixer : nullptr;
-}
 
 // Only called while a player is open, which needs the mixer loaded.
 const Mixer& Mix() {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/gl_base.h"
@@ -20,6 +21,14 @@ bool HasDisplayVariable() {
         const char* value = std::getenv(name);
         if (value && *value) return true;
     }
+    return false;
+}
+
+// A browser's page: its canvas is the display, and its only context is
+// WebGL 2, which is OpenGL ES 3.0.
+bool InPage() {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+        if (const char* name = SDL_GetVideoDriver(i); name && std::strcmp(name, "emscripten") == 0) return true;
     return false;
 }
 
@@ -67,7 +76,8 @@ void RequestContext(bool es) {
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, Failure& failure, std::string& error) {
     failure = Failure::None;
-    if (!HasDisplayVariable()) {
+    const bool inPage = InPage();
+    if (!inPage && !HasDisplayVariable()) {
         failure = Failure::NoDisplay;
         error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
@@ -89,7 +99,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, Failure& fa
 
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     std::string coreError;
-    for (bool es : {false, true}) {
+    for (bool es : {inPage, !inPage}) {
         RequestContext(es);
         made->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                         options.sizePt.x, options.sizePt.y, flags);
@@ -99,6 +109,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, Failure& fa
             break;
         }
         if (!es) coreError = SDL_GetError();
+        if (inPage) break;
         if (made->window) SDL_DestroyWindow(made->window);
         made->window = nullptr;
         // The ES context may need another GL library (EGL instead of GLX);

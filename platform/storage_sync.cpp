@@ -1,0 +1,7 @@
+#include "platform/storage_sync.h"
+
+namespace sky {
+
+void PersistDataFolder() {}
+
+}  // namespace sky
