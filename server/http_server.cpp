@@ -154,6 +154,9 @@ private:
                                request[http::field::accept_encoding],
                                request[http::field::if_none_match]};
         Reply reply = worker.path.Serve(view);
+        // A reply to HEAD carries no body whatever it says (an error's JSON
+        // included): a client reads the next reply right after its header.
+        if (request.method() == http::verb::head) reply.headOnly = true;
         Write(std::move(reply), request.keep_alive() && !worker.stopping, false);
     }
 

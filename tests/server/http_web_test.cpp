@@ -158,6 +158,21 @@ TEST_F(HttpWeb, HeadGivesTheHeadersOfAGetAndNoBody) {
     ASSERT_TRUE(get) << connection.Malformed();
     EXPECT_EQ(get->status, 200);
     EXPECT_EQ(get->body, "var Module = {};\n");
+
+    // The same for a refusal: its JSON stays out of a reply to HEAD.
+    ASSERT_TRUE(connection.Send(RequestBytes("HEAD", "/missing.js", "", "", "") +
+                                RequestBytes("HEAD", "/api/v1/store/products", "", "", "") +
+                                RequestBytes("GET", "/skyturret.js", "", "", "")));
+    const auto missing = connection.Read(std::chrono::seconds(30), true);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    const auto apiHead = connection.Read(std::chrono::seconds(30), true);
+    ASSERT_TRUE(apiHead);
+    EXPECT_EQ(apiHead->status, 405);
+    const auto after = connection.Read();
+    ASSERT_TRUE(after) << connection.Malformed();
+    EXPECT_EQ(after->status, 200);
+    EXPECT_EQ(after->body, "var Module = {};\n");
 }
 
 TEST_F(HttpWeb, TargetsThatLeaveTheFolderReachNothing) {
