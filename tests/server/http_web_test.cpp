@@ -8,29 +8,12 @@
 
 #include "tests/common/run_program.h"
 #include "tests/common/temp_dir.h"
+#include "tests/server/gunzip.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/server_process.h"
 
 namespace sky::test {
 namespace {
-
-std::string Gunzip(const std::string& packed) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK) return "<corrupt>";
-    std::string out;
-    char buffer[65536];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    stream.avail_in = static_cast<uInt>(packed.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof(buffer);
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof(buffer) - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? out : "<corrupt>";
-}
 
 // A stand-in for the wasm: repetitive enough to compress, large enough to
 // take several writes.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "tests/common/temp_dir.h"
+#include "tests/server/gunzip.h"
 
 namespace sky::test {
 namespace {
@@ -27,25 +28,6 @@ std::string Header(const Reply& reply, const std::string& name) {
 }
 
 std::string Body(const Reply& reply) { return reply.file ? *reply.file : reply.body; }
-
-// The bytes of a gzip stream; "<corrupt>" when they are not one.
-std::string Gunzip(const std::string& packed) {
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK) return "<corrupt>";
-    std::string out;
-    char buffer[65536];
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    stream.avail_in = static_cast<uInt>(packed.size());
-    int result = Z_OK;
-    while (result == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof(buffer);
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer, sizeof(buffer) - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    return result == Z_STREAM_END ? out : "<corrupt>";
-}
 
 // The body as the browser sees it.
 std::string Decoded(const Reply& reply) {
