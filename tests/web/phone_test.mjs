@@ -187,9 +187,15 @@ try {
     Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
     Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
     document.dispatchEvent(new Event('visibilitychange'));
+    // Visible again is the browser's own word again.
+    if (!h) {
+      delete document.hidden;
+      delete document.visibilityState;
+    }
+    // Read in the same task as the event: no frame has run since.
+    return window.skyturret.command('call Window.State')[0].result;
   }, hidden);
-  await setHidden(true);
-  window = await call('Window.State');
+  window = await setHidden(true);
   check(window.suspended && window.muted, 'hidden: the game is suspended and muted at once, before any frame');
   before = await state();
   await animationFrames(20);
@@ -200,6 +206,37 @@ try {
   after = await state();
   window = await call('Window.State');
   check(!window.suspended && after.frame > before.frame, 'visible again: the game resumes');
+
+  // ---- a tab really hidden behind another: the browser gives it no frames,
+  // and the first frame back must not carry the time away
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, {timeout: 20000, polling: 50});
+  window = await call('Window.State');
+  check(window.suspended && window.muted, 'a hidden tab: the game is suspended and muted');
+  before = await state();
+  // Only to let the time away grow: no game time may come of it.
+  await new Promise((done) => setTimeout(done, 1500));
+  const hiddenAfter = await state();
+  check(hiddenAfter.timeSec === before.timeSec && hiddenAfter.frame === before.frame,
+        'a hidden tab: no game time passes');
+  // Asked while hidden, so it runs in the first frame back, after the
+  // game's own frame callback (asked before it, at the last frame shown).
+  await page.evaluate(() => {
+    window.firstFrameBack = null;
+    requestAnimationFrame(() => { window.firstFrameBack = window.skyturret.command('state')[0]; });
+  });
+  await page.bringToFront();
+  await page.waitForFunction(() => window.firstFrameBack !== null, {timeout: 20000, polling: 50});
+  const first = await page.evaluate(() => window.firstFrameBack);
+  window = await call('Window.State');
+  // A frame is at most 0.1 s of game time; the first one back, measured
+  // from the return, is far less: a clock left running would give it the
+  // whole 0.1 s.
+  check(!window.suspended && first.frame === before.frame + 1 && first.timeSec - before.timeSec < 0.09,
+        `back in front: the game resumes with a fresh frame clock (frame ${before.frame} -> ${first.frame}, ` +
+            `${(first.timeSec - before.timeSec).toFixed(4)} s)`);
+  await other.close();
 
   // ---- the device's motion reaches the gyroscope
   const angle = await page.evaluate(() => (screen.orientation ? screen.orientation.angle : 0));
