@@ -156,6 +156,10 @@ try {
   await command('frames 30');
   let s = await state();
   check(s.screen === 'battle', `a tap on Play starts a battle (screen ${s.screen})`);
+  // The first tap was the page's first gesture.
+  const fullscreen = await page.evaluate(() => document.fullscreenElement === document.documentElement);
+  check(fullscreen || logs.some((line) => line.startsWith('skyturret: full screen refused')),
+        'the first tap asked for full screen (granted, or the refusal logged)');
   window = await call('Window.State');
   const scope = window.controls.scopeBtn;
   await page.touchscreen.tap(scope.x + scope.w / 2, scope.y + scope.h / 2);
@@ -256,6 +260,9 @@ try {
         `a devicemotion reading reaches the gyroscope at screen angle ${angle} (${JSON.stringify(gyro)})`);
 
   // ---- the first tap asked for full screen and the lock without an error shown
+  check(logs.some((line) => line.startsWith('skyturret: orientation lock')) ||
+            !(await page.evaluate(() => !!(screen.orientation && screen.orientation.lock))),
+        'the first tap asked for the landscape lock');
   const failedShown = await page.evaluate(() => getComputedStyle(document.getElementById('failed')).display !== 'none');
   check(!failedShown, 'no error is shown to the player');
   const refusals = logs.filter((line) => line.includes('refused'));
