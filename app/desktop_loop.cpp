@@ -6,7 +6,9 @@
 #include <chrono>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/bot.h"
 #include "app/command_line.h"
@@ -18,10 +20,12 @@
 #include "app/script_driver.h"
 #include "app/script_source.h"
 #include "meta/localization.h"
+#include "platform/device.h"
 #include "platform/engine_settings.h"
 #include "platform/frame_pacer.h"
 #include "platform/log.h"
 #include "platform/main_loop.h"
+#include "platform/operations.h"
 #include "platform/sdl/gl_base.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/renderer.h"
@@ -97,7 +101,16 @@ private:
     void AttachSystems();
     void PumpEvents();
     void Handle(const SDL_Event& event);
+    void HandleWindowEvent(const SDL_WindowEvent& event);
+    // A page's window events as the page sends them, not at the next
+    // frame: a hidden page gets no frames, and its sound must stop now.
+    static int WatchPage(void* game, SDL_Event* event);
     void Resized();
+    // Suspended while the window is away (hidden, minimised, without focus)
+    // or refuses its shape (a page taller than wide): no game time, input
+    // let go, sound muted; back with a fresh frame clock.
+    void FollowSuspension();
+    void RegisterWindowOperations();
     float MeasureFrame();
     void Frame(float deltaSec, float workSec);
     void FollowDisplay();
@@ -132,7 +145,9 @@ private:
     glm::ivec2 drawablePx{0};
     glm::ivec2 windowPt{0};
     bool screenshotAsked = false;
+    bool away = false;  // hidden, minimised or without focus
     bool suspended = false;
+    bool watchingPage = false;
     bool quit = false;
     std::optional<bool> followedFullscreen;  // the setting the window last followed
     std::optional<bool> followedVsync;
@@ -152,6 +167,7 @@ WindowGame::~WindowGame() {
         world.RemoveSystem(FramePhase::Render, sound.get());
         world.RemoveSystem(FramePhase::Render, drawing.get());
     }
+    if (watchingPage) SDL_DelEventWatch(WatchPage, this);
     if (session) session->SetAfterFrame({});
     Device::SetUrlOpener({});
 }
@@ -232,6 +248,12 @@ int WindowGame::SetUp() {
     if (!commandLine.stateFile.empty() || recorder->NeedsCapture())
         session->SetAfterFrame([this] { recorder->AfterFrame(*session, capture.get(), out, Extra()); });
     AttachSystems();
+    RegisterWindowOperations();
+    if (!MainLoopCanWait()) {
+        SDL_AddEventWatch(WatchPage, this);
+        watchingPage = true;
+    }
+    FollowSuspension();
     InstallPageDriver(*session, capture.get(), [this] {
         PumpEvents();
         if (quit) return false;
@@ -254,6 +276,38 @@ void WindowGame::AttachSystems() {
     attached = true;
 }
 
+// What the window shows of itself to a script or a page's test: its size,
+// whether it is suspended, where its main controls are (in window points
+// from the top left, where a page's touches land), and the device's
+// gyroscope as the game reads it.
+void WindowGame::RegisterWindowOperations() {
+    OperationRegistry& operations = session->world().operations();
+    operations.Register("Window.State", nullptr,
+                        [this](const std::vector<std::string>& args, Json& result, std::string& why) {
+                            if (!args.empty()) {
+                                why = "Window.State takes no arguments";
+                                return false;
+                            }
+                            result = Json{{"sizePt", {windowPt.x, windowPt.y}},
+                                          {"drawablePx", {drawablePx.x, drawablePx.y}},
+                                          {"suspended", suspended},
+                                          {"muted", sound->IsMuted()},
+                                          {"controls", ControlRects(session->world(), windowPt, drawablePx)}};
+                            return true;
+                        });
+    operations.Register("Device.Gyroscope", nullptr,
+                        [](const std::vector<std::string>& args, Json& result, std::string& why) {
+                            if (!args.empty()) {
+                                why = "Device.Gyroscope takes no arguments";
+                                return false;
+                            }
+                            const std::optional<glm::vec3> rate = Device::GyroRotationRate();
+                            result = Json{{"present", Device::HasGyroscope()},
+                                          {"rotationRate", rate ? Json{rate->x, rate->y, rate->z} : Json(nullptr)}};
+                            return true;
+                        });
+}
+
 Json WindowGame::Extra() {
     if (commandLine.stateFile.empty()) return Json::object();
     return Json{{"window", Json{{"sizePt", {windowPt.x, windowPt.y}},
@@ -274,23 +328,47 @@ void WindowGame::Resized() {
     session->SetScreenSize(drawablePx.x, drawablePx.y);
     input->SetViewport(windowPt, drawablePx);
     drawing->SetSize(drawablePx);
+    FollowSuspension();
+}
+
+void WindowGame::FollowSuspension() {
+    const bool wanted = away || (window->RefusesPortrait() && windowPt.y > windowPt.x);
+    if (wanted == suspended) return;
+    suspended = wanted;
+    if (suspended) {
+        input->ReleaseAll();
+        sound->SetMuted(true);
+    } else {
+        sound->SetMuted(false);
+        // The time away is no frame's time.
+        lastTicks = SDL_GetPerformanceCounter();
+        pacer.Reset();
+    }
+}
+
+// Each event may come twice in a page (from the watch, then from the
+// queue): what it does depends only on the window's state, not on the count.
+void WindowGame::HandleWindowEvent(const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
+    if (event.event == SDL_WINDOWEVENT_CLOSE) quit = true;
+    if (Suspends(event)) {
+        away = true;
+    } else if (Resumes(event) && away && !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
+        away = false;
+    }
+    FollowSuspension();
+}
+
+int WindowGame::WatchPage(void* game, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT) static_cast<WindowGame*>(game)->HandleWindowEvent(event->window);
+    return 0;
 }
 
 void WindowGame::Handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         quit = true;
     } else if (event.type == SDL_WINDOWEVENT) {
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Resized();
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit = true;
-        if (Suspends(event.window) && !suspended) {
-            suspended = true;
-            input->ReleaseAll();
-            sound->SetMuted(true);
-        } else if (Resumes(event.window) && suspended &&
-                   !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_MINIMIZED)) {
-            suspended = false;
-            sound->SetMuted(false);
-        }
+        HandleWindowEvent(event.window);
     } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_F5 && !event.key.repeat) {
         ReloadLayouts();
     } else {

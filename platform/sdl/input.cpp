@@ -6,6 +6,7 @@
 
 #include "platform/device.h"
 #include "platform/log.h"
+#include "platform/sdl/motion_sensor.h"
 #include "platform/ui_input.h"
 #include "platform/world.h"
 
@@ -336,11 +337,16 @@ void DesktopInput::Update() {
         textInputSynced = true;
     }
 
-    if (devicesOpen) {
-        Device::SetHasGyroscope(gyro != nullptr);
+    if (devicesOpen && gyro) {
+        Device::SetHasGyroscope(true);
         float rate[3] = {0.0f, 0.0f, 0.0f};
-        if (gyro && SDL_SensorGetData(gyro, rate, 3) == 0 && Finite({rate[0], rate[1], rate[2]}))
+        if (SDL_SensorGetData(gyro, rate, 3) == 0 && Finite({rate[0], rate[1], rate[2]}))
             Device::SetGyroRotationRate(glm::vec3(rate[0], rate[1], rate[2]));
+    } else if (const std::optional<glm::vec3> motion = ReadMotionSensor()) {
+        Device::SetHasGyroscope(true);
+        Device::SetGyroRotationRate(*motion);
+    } else if (devicesOpen) {
+        Device::SetHasGyroscope(false);
     }
 }
 

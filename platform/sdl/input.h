@@ -32,7 +32,8 @@
 //     holds Fire past kTriggerPress and lets go under kTriggerRelease; the
 //     left trigger past kTriggerPress is Scope; X Reload, Start Pause,
 //     B Back, A Confirm.
-//   gyroscope (SDL's sensor API, where the device has one) -> Device's
+//   gyroscope (SDL's sensor API, where the device has one; else the
+//     platform's motion sensor, a page's device motion) -> Device's
 //     gyroscope rate every Update.
 // Aiming never fights another input source (the bot, the script's `axis`):
 // the sink hears axes only in frames where a device aims, and one "nothing"

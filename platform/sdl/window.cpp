@@ -96,6 +96,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, Failure& fa
     }
     auto made = std::unique_ptr<Window>(new Window());
     made->videoStarted = true;
+    made->inPage = inPage;
 
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     std::string coreError;

@@ -66,6 +66,10 @@ public:
     // The context's version line, renderer and whether it is the ES one.
     std::string Description() const;
     bool IsEs() const { return es; }
+    // Whether the game refuses to run in a window taller than wide: a
+    // browser's page (a phone's screen, which the game lays out only in
+    // landscape) does, a desktop window does not.
+    bool RefusesPortrait() const { return inPage; }
     SDL_Window* Handle() const { return window; }
 
 private:
@@ -73,6 +77,7 @@ private:
     SDL_Window* window = nullptr;
     void* context = nullptr;
     bool es = false;
+    bool inPage = false;
     bool videoStarted = false;
     bool vsyncAsked = true;
 };
