@@ -106,7 +106,7 @@ std::string UrlProblem(std::string_view url, bool base) {
             } catch (e) {
                 return 1;
             }
-            if (address.protocol != = 'http:' && address.protocol != = 'https:') return 2;
+            if (address.protocol != 'http:' && address.protocol != 'https:') return 2;
             if (!address.hostname) return 3;
             if (address.username || address.password) return 4;
             if ($1 && UTF8ToString($0).indexOf('?') >= 0) return 5;
