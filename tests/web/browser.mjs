@@ -26,7 +26,7 @@ export function requireEnv(name) {
 
 function loadPuppeteer() {
   const modules = requireEnv('SKYTURRET_NODE_MODULES');
-  return createRequire(path.join(modules, 'index.js'))('puppeteer-core');
+  return createRequire(path.resolve(modules, 'index.js'))('puppeteer-core');
 }
 
 // How long the browser may take to load and start the game, in ms.
