@@ -60,4 +60,11 @@ tree="$out/.build"
 emcmake cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYTURRET_WEB_SOURCES="$sources" \
   -DSKYTURRET_WEB_OUTPUT="$out" "$@" >/dev/null
 cmake --build "$tree" -j "$(nproc 2>/dev/null || echo 2)"
+# Compressed once here, so the server sends these as they are instead of
+# compressing each rebuilt file on its first request.
+for file in "$out"/skyturret.html "$out"/skyturret.js "$out"/skyturret.wasm "$out"/skyturret.data; do
+  if [ ! -f "$file.gz" ] || [ "$file" -nt "$file.gz" ]; then
+    gzip -9 -k -f -n "$file"
+  fi
+done
 echo "built: $out/skyturret.html"

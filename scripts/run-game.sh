@@ -8,7 +8,16 @@
 # offline), a local skyturret-server runs beside the game on a loopback port,
 # with its SQLite file in the game's data folder, and stops when the game
 # exits: the leaderboard works out of the box, and the game is built with
-# that server's store key, so the premium shop's purchases verify.
+# that server's store key, so the premium shop's purchases verify. The
+# local server also serves the browser version of the game (built into
+# build-web/ by scripts/build-web.sh) on the same address: the script prints
+# the address a phone opens. It listens on loopback unless
+# SKYTURRET_ADDRESS names another address (0.0.0.0: every interface, so a
+# phone on the same network can reach it); SKYTURRET_WEB=0 skips the
+# browser version.
+#
+# `run-game.sh --serve` runs only the local server with the browser version,
+# until Ctrl-C: for phones, on a machine with or without a display.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,6 +30,12 @@ local_port=47615
 
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/skyturret"
 own_server=1
+serve_only=0
+if [ "${1:-}" = "--serve" ]; then
+  serve_only=1
+  shift
+fi
+address="${SKYTURRET_ADDRESS:-127.0.0.1}"
 args=("$@")
 for ((i = 0; i < ${#args[@]}; i++)); do
   case "${args[i]}" in
@@ -48,6 +63,24 @@ if [ "$own_server" -eq 1 ]; then
 fi
 bash scripts/build.sh build-release "${build_options[@]}"
 
+web_options=()
+if [ "$own_server" -eq 1 ] && [ "${SKYTURRET_WEB:-1}" != "0" ]; then
+  # The browser version, with the same store key. Its first build installs
+  # emscripten and fetches its libraries' sources; later ones take seconds.
+  mkdir -p "$data_dir"
+  web_log="$data_dir/web-build.log"
+  echo "Building the browser version (log: $web_log)"
+  web_build_options=()
+  for option in "${build_options[@]}"; do
+    case "$option" in -DSKYTURRET_STORE_PUBLIC_KEY=*) web_build_options+=("$option") ;; esac
+  done
+  if bash scripts/build-web.sh "$root/build-web" "${web_build_options[@]}" >"$web_log" 2>&1; then
+    web_options=(--web "$root/build-web")
+  else
+    echo "The browser version could not be built (see $web_log); the game runs without it." >&2
+  fi
+fi
+
 server_pid=""
 stop_server() {
   if [ -n "$server_pid" ]; then
@@ -61,7 +94,8 @@ if [ "$own_server" -eq 1 ]; then
   mkdir -p "$data_dir"
   server_log="$data_dir/server.log"
   : >"$server_log"
-  "$server" --db "$data_dir/server.sqlite" --port "$local_port" >"$server_log" 2>&1 &
+  "$server" --db "$data_dir/server.sqlite" --port "$local_port" --address "$address" "${web_options[@]}" \
+    >"$server_log" 2>&1 &
   server_pid=$!
   # The server prints "listening on ..." once it accepts connections.
   for _ in $(seq 1 100); do
@@ -79,7 +113,28 @@ if [ "$own_server" -eq 1 ]; then
     fi
     sleep 0.1
   done
-  [ -n "$server_pid" ] && echo "Local game server: http://127.0.0.1:$local_port/ (data in $data_dir/server.sqlite)"
+  if [ -n "$server_pid" ]; then
+    echo "Local game server on $address:$local_port (data in $data_dir/server.sqlite)"
+    # The server names the addresses a phone can open the page at.
+    for _ in $(seq 1 20); do
+      grep -q '^web: ' "$server_log" && break
+      [ ${#web_options[@]} -eq 0 ] && break
+      sleep 0.1
+    done
+    grep '^web: ' "$server_log" | sed 's/^web: /Play in a browser (a phone on the same network too): /' || true
+  fi
+fi
+
+if [ "$serve_only" -eq 1 ]; then
+  if [ -z "$server_pid" ]; then
+    echo "No local server runs: nothing to serve." >&2
+    exit 1
+  fi
+  echo "Serving until Ctrl-C."
+  trap 'stop_server; exit 0' INT TERM
+  wait "$server_pid" || true
+  server_pid=""
+  exit 0
 fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -26,7 +26,7 @@ class Session;
 struct Worker {
     Worker(const HttpServerSettings& settings, std::unique_ptr<BackendApi> api, std::function<std::int64_t()> nowSec,
            AccessLog log)
-        : settings(settings), api(std::move(api)), path(*this->api, std::move(nowSec), std::move(log)) {}
+        : settings(settings), api(std::move(api)), path(*this->api, std::move(nowSec), std::move(log), settings.web) {}
 
     // Closes what waits for a request, ends the rest after stopBound; the
     // number of requests in flight.
@@ -146,9 +146,17 @@ private:
     void Answer() {
         state = State::Busy;
         const http::request<http::string_body>& request = parser->get();
-        const RequestView view{request.method_string(), request.target(), request[http::field::authorization],
-                               request.body(), address};
+        const RequestView view{request.method_string(),
+                               request.target(),
+                               request[http::field::authorization],
+                               request.body(),
+                               address,
+                               request[http::field::accept_encoding],
+                               request[http::field::if_none_match]};
         Reply reply = worker.path.Serve(view);
+        // A reply to HEAD carries no body whatever it says (an error's JSON
+        // included): a client reads the next reply right after its header.
+        if (request.method() == http::verb::head) reply.headOnly = true;
         Write(std::move(reply), request.keep_alive() && !worker.stopping, false);
     }
 
@@ -162,16 +170,33 @@ private:
         const unsigned version = parser && parser->is_header_done() ? parser->get().version() : 11;
         response = {static_cast<http::status>(reply.status), version};
         response.set(http::field::content_type, reply.contentType);
-        response.set(http::field::cache_control, "no-store");
+        bool cacheControlSet = false;
+        for (const auto& [name, value] : reply.headers) {
+            response.set(name, value);
+            cacheControlSet = cacheControlSet || beast::iequals(name, "Cache-Control");
+        }
+        if (!cacheControlSet) response.set(http::field::cache_control, "no-store");
         if (reply.retryAfterSec > 0) response.set(http::field::retry_after, std::to_string(reply.retryAfterSec));
         if (!reply.allow.empty()) response.set(http::field::allow, reply.allow);
-        response.body() = std::move(reply.body);
+        // The bytes stay where they are (a cached file is shared, not
+        // copied) until the write has ended.
+        ownedBody = std::move(reply.body);
+        sharedBody = std::move(reply.file);
+        const std::string_view bytes = sharedBody ? std::string_view(*sharedBody) : std::string_view(ownedBody);
+        response.body() = reply.headOnly ? http::span_body<const char>::value_type{}
+                                         : http::span_body<const char>::value_type{bytes.data(), bytes.size()};
         response.keep_alive(keepAlive);
         response.prepare_payload();
-        stream.expires_after(worker.settings.headerTimeout);
+        if (reply.headOnly) response.content_length(bytes.size());
+        // A large file to a slow phone takes longer than a header may: the
+        // bound grows with the size, so a reader still has to keep up.
+        stream.expires_after(worker.settings.headerTimeout + std::chrono::seconds(bytes.size() / (32 * 1024)));
         http::async_write(stream, response,
                           [self = shared_from_this(), keepAlive, linger](beast::error_code ec, std::size_t) {
                               if (self->state != State::Writing) return;
+                              // An uncached file's bytes are not held by an
+                              // idle connection.
+                              self->sharedBody.reset();
                               if (ec) return self->Close();
                               if (keepAlive) return self->AwaitNextRequest();
                               if (linger) return self->Linger();
@@ -209,7 +234,9 @@ private:
     std::string address;
     std::optional<http::request_parser<http::string_body>> parser;
     http::response<http::empty_body> continueReply;
-    http::response<http::string_body> response;
+    http::response<http::span_body<const char>> response;
+    std::string ownedBody;
+    std::shared_ptr<const std::string> sharedBody;
     State state = State::Header;
     std::size_t droppedBytes = 0;
 };

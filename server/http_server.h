@@ -9,6 +9,7 @@
 //   body      the rest of the body (16 KiB)   headerTimeout     busy
 //   busy      the request path (synchronous)  -                 writing
 //   writing   the reply to be sent            headerTimeout     idle (keep-alive) or close
+//                                             + 1 s per 32 KiB
 //   idle      the first byte of the next one  idleTimeout       header
 //
 // A timeout closes the connection: a slow client holds a connection for at
@@ -40,6 +41,9 @@ struct HttpServerSettings {
     std::chrono::milliseconds stopBound{5000};
     std::size_t headerLimitBytes = 8 * 1024;
     std::size_t bodyLimitBytes = 16 * 1024;
+    // The files served on the paths no route claims (shared by the
+    // threads); null: none, those paths are 404.
+    std::shared_ptr<WebFolder> web;
 };
 
 // The address cannot be listened on (the port is in use, the address is

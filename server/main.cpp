@@ -4,7 +4,8 @@
 // the shared state (exit 3 when it cannot be opened), one database
 // connection per I/O thread (3), listening (exit 4 when the address cannot
 // be bound); then exactly one line on standard output, "listening on
-// ADDRESS:PORT", which scripts and tests wait for. SIGINT or SIGTERM stops
+// ADDRESS:PORT", which scripts and tests wait for (with --web, lines
+// "web: ..." follow it: the addresses a phone can open). SIGINT or SIGTERM stops
 // it: no new connections, the requests in flight finish (bounded), the
 // database closes, exit 0. Standard error gets the access log and the
 // reasons of failures, never a password, a token or an account name.
@@ -19,6 +20,7 @@
 #include "server/backend_api.h"
 #include "server/http_server.h"
 #include "server/server_options.h"
+#include "server/web_folder.h"
 
 namespace {
 
@@ -107,6 +109,14 @@ int main(int argc, char** argv) {
     }
 
     HttpServerSettings settings;
+    if (!options.webFolder.empty()) {
+        std::string problem;
+        settings.web = WebFolder::Open(options.webFolder, {}, problem);
+        if (!settings.web) {
+            ErrLine("skyturret-server: " + problem);
+            return kExitCommandLine;
+        }
+    }
     settings.address = options.address;
     settings.port = options.port;
     settings.headerTimeout = std::chrono::milliseconds(options.headerTimeoutMs);
@@ -122,6 +132,9 @@ int main(int argc, char** argv) {
         return kExitListen;
     }
     std::printf("listening on %s:%u\n", options.address.c_str(), static_cast<unsigned>(server.Port()));
+    if (settings.web)
+        for (const std::string& line : WebAddressLines(options.address, server.Port(), NetworkAddresses()))
+            std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 
     int signal = 0;

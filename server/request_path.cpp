@@ -53,17 +53,25 @@ bool JsonDepthWithin(std::string_view text, int maxDepth) {
     return true;
 }
 
-RequestPath::RequestPath(BackendApi& api, std::function<std::int64_t()> nowSec, AccessLog log)
-    : api(api), nowSec(std::move(nowSec)), log(std::move(log)) {}
+RequestPath::RequestPath(BackendApi& api, std::function<std::int64_t()> nowSec, AccessLog log,
+                         std::shared_ptr<WebFolder> web)
+    : api(api), nowSec(std::move(nowSec)), log(std::move(log)), web(std::move(web)) {}
 
 Reply RequestPath::Serve(const RequestView& request) {
     const std::int64_t startedNs = SteadyNs();
     std::string_view pattern = "-";
     const Reply reply = MapErrors([&] {
-        const Caller caller = Authenticate(request);
-
         const RouteMatch match = MatchRoute(request.method, request.target);
         if (match.route) pattern = match.route->pattern;
+        // A route's path is the API's whatever the method, so a file never
+        // shadows one; the log shows a fixed word, never the file's path.
+        if (!match.route && !match.pathKnown && web && WebFolder::Claims(request.target)) {
+            pattern = "(web)";
+            return web->Serve(WebRequest{request.method, request.target, request.acceptEncoding, request.ifNoneMatch});
+        }
+        // After the web folder: a file needs no account, and a database
+        // that is down does not keep the game's page from loading.
+        const Caller caller = Authenticate(request);
         if (std::optional<Reply> refused = RouteRefusal(match, caller)) return *refused;
 
         Json body = Json::object();

@@ -6,7 +6,9 @@
 //                     request refused there is answered through Refuse
 //   authentication    a Bearer token to its account
 //   route             one table of method and path pattern (404, 405; 401
-//                     for a route that needs an account and has none)
+//                     for a route that needs an account and has none); with
+//                     a web folder, a path no route knows is its file
+//                     (GET, HEAD; 405 otherwise), logged as "(web)"
 //   handler           the body as a bounded JSON object (400), then one
 //                     BackendApi call
 //   error mapping     StorageError to 503, any other exception to 500: a
@@ -24,6 +26,7 @@
 #include <string_view>
 
 #include "server/routes.h"
+#include "server/web_folder.h"
 
 namespace sky::server {
 
@@ -34,6 +37,9 @@ struct RequestView {
     std::string_view authorization;
     std::string_view body;
     std::string_view address;  // the TCP peer's address
+    // For the web folder's files.
+    std::string_view acceptEncoding = {};
+    std::string_view ifNoneMatch = {};
 };
 
 // Receives each access log line (no newline); empty: no access log.
@@ -45,7 +51,9 @@ constexpr int kMaxJsonDepth = 16;
 
 class RequestPath {
 public:
-    RequestPath(BackendApi& api, std::function<std::int64_t()> nowSec, AccessLog log);
+    // `web`: the files served on the paths no route claims; null: none.
+    RequestPath(BackendApi& api, std::function<std::int64_t()> nowSec, AccessLog log,
+                std::shared_ptr<WebFolder> web = nullptr);
 
     // Runs a whole request through the stages; never throws.
     Reply Serve(const RequestView& request);
@@ -66,6 +74,7 @@ private:
     BackendApi& api;
     std::function<std::int64_t()> nowSec;
     AccessLog log;
+    std::shared_ptr<WebFolder> web;
 };
 
 // The token of an "Authorization: Bearer TOKEN" header; empty for another

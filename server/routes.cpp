@@ -73,26 +73,6 @@ int HexValue(char c) {
     return -1;
 }
 
-// Percent-decodes `text` (and "+" as a space in a query); false on a bad
-// escape. What the bytes decode to (NUL, invalid UTF-8) is the operations'
-// to check: they know each field's rules.
-bool PercentDecode(std::string_view text, bool plusIsSpace, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%') {
-            if (i + 2 >= text.size()) return false;
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
-            if (high < 0 || low < 0) return false;
-            out.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else {
-            out.push_back(plusIsSpace && text[i] == '+' ? ' ' : text[i]);
-        }
-    }
-    return true;
-}
-
 std::vector<std::string_view> Segments(std::string_view path) {
     std::vector<std::string_view> segments;
     std::size_t start = 1;  // past the leading "/"
@@ -148,6 +128,25 @@ const std::vector<std::vector<std::string_view>>& PatternSegments() {
 }
 
 }  // namespace
+
+// What the bytes decode to is the operations' to check: they know each
+// field's rules.
+bool PercentDecode(std::string_view text, bool plusIsSpace, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            if (i + 2 >= text.size()) return false;
+            const int high = HexValue(text[i + 1]);
+            const int low = HexValue(text[i + 2]);
+            if (high < 0 || low < 0) return false;
+            out.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        } else {
+            out.push_back(plusIsSpace && text[i] == '+' ? ' ' : text[i]);
+        }
+    }
+    return true;
+}
 
 std::span<const Route> Routes() { return kRoutes; }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,12 @@ struct Reply {
     std::string body;
     int retryAfterSec = 0;  // with 429: the Retry-After header
     std::string allow;      // with 405: the Allow header
+    // A served file's reply: its bytes shared with the web folder's cache
+    // (body stays empty), and its headers; Cache-Control among them
+    // replaces the API's "no-store".
+    std::shared_ptr<const std::string> file = {};
+    bool headOnly = false;  // HEAD: the length of the file's bytes, none of them
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // The JSON of a reply, with any byte that is not valid UTF-8 replaced, so
@@ -29,6 +36,11 @@ struct Reply {
 std::string DumpJson(const Json& value);
 Reply JsonReply(int status, const Json& body);
 Reply ErrorReply(int status, const std::string& message);
+
+// Percent-decodes `text` (and "+" as a space in a query); false on a bad
+// escape. What the bytes decode to (NUL, invalid UTF-8) is the caller's to
+// check.
+bool PercentDecode(std::string_view text, bool plusIsSpace, std::string& out);
 
 // The decoded query of a request target: the last value of each key.
 struct Query {

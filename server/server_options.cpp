@@ -7,6 +7,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "server/web_folder.h"
+
 namespace sky::server {
 
 namespace {
@@ -157,6 +159,11 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     app.add_flag("--print-store-public-key", options.printStorePublicKey,
                  "print the store's public key (hex) for the game's build and exit");
 
+    auto* web = app.add_option(
+        "--web", options.webFolder,
+        "a folder of files (the browser build of the game) served for GET and HEAD on every path the API "
+        "does not use, on the same address and port");
+
     std::vector<const char*> argv{"skyturret-server"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     try {
@@ -177,6 +184,12 @@ ParsedCommandLine ParseServerCommandLine(const std::vector<std::string>& args) {
     boost::system::error_code badAddress;
     boost::asio::ip::make_address(options.address, badAddress);
     if (badAddress) return {std::nullopt, 2, "--address: \"" + options.address + "\" is not an IP address"};
+    if (web->count() > 0) {
+        std::string problem;
+        if (options.webFolder.empty() || !WebFolder::Open(options.webFolder, {}, problem))
+            return {std::nullopt, 2,
+                    (problem.empty() ? "--web: give a folder" : problem) + "\nRun with --help for the options."};
+    }
     options.port = static_cast<std::uint16_t>(port);
     options.accessLog = !noAccessLog;
     options.api.storeOutcome = storeOutcome == "cancel" ? StoreOutcome::Cancel

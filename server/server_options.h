@@ -27,6 +27,10 @@ struct ServerOptions {
     // the environment gives the key.
     std::string storeKeyFile;
     bool printStorePublicKey = false;  // print the public key in hex and exit
+    // --web: a folder whose files are served on the paths no route claims
+    // (the browser build of the game); empty: none. A readable folder when
+    // the command line has been parsed.
+    std::string webFolder;
 };
 
 // The store key file the options name or imply (may be empty).

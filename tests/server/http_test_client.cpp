@@ -70,12 +70,13 @@ int HttpConnection::Receive(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-std::optional<HttpReply> HttpConnection::Read(std::chrono::seconds bound) {
+std::optional<HttpReply> HttpConnection::Read(std::chrono::seconds bound, bool toHead) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     malformed = false;
     http::response_parser<http::string_body> parser;
     parser.eager(true);
     parser.body_limit(16 * 1024 * 1024);
+    parser.skip(toHead);
     boost::beast::error_code ec;
     for (;;) {
         if (!pending.empty()) {

@@ -39,7 +39,9 @@ public:
     void ShutdownSend();
     // The next reply; nothing when the connection closed first, the wait
     // ran out, or what came is not a well-formed HTTP reply (see Malformed).
-    std::optional<HttpReply> Read(std::chrono::seconds bound = std::chrono::seconds(30));
+    // `toHead`: the reply to a HEAD request, whose header describes a body
+    // that does not follow.
+    std::optional<HttpReply> Read(std::chrono::seconds bound = std::chrono::seconds(30), bool toHead = false);
     // Whether the server closed the connection, with no further reply,
     // within the bound.
     bool ClosedByServer(std::chrono::seconds bound = std::chrono::seconds(30));

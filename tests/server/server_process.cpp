@@ -101,6 +101,7 @@ ServerProcess::ServerProcess(ServerDatabase kind, std::vector<std::string> extra
     }
     close(outPipe[0]);
     firstLine = out.substr(0, out.find('\n'));
+    startOutput = out;
     const std::string prefix = "listening on 127.0.0.1:";
     if (firstLine.starts_with(prefix)) port = static_cast<std::uint16_t>(std::stoi(firstLine.substr(prefix.size())));
 }

@@ -54,6 +54,9 @@ public:
     std::uint16_t Port() const { return port; }
     // The first line on standard output ("listening on ..." when it started).
     const std::string& FirstLine() const { return firstLine; }
+    // What it printed on standard output up to and with that line (the
+    // lines printed with it in one write come along).
+    const std::string& StartOutput() const { return startOutput; }
     // The SQLite file or the PostgreSQL connection string it serves.
     const std::string& Database() const { return database; }
 
@@ -77,6 +80,7 @@ private:
     pid_t pid = -1;
     std::uint16_t port = 0;
     std::string firstLine;
+    std::string startOutput;
     int errFd = -1;
     std::thread errReader;
     mutable std::mutex errMutex;
