@@ -29,19 +29,12 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# FALLBACK, until skyturret-server serves the page (--web): a static server.
-# To be removed with it.
-if ! "$server" --help 2>/dev/null | grep -q -- '--web'; then
-  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$web" >"$scratch/server.out" 2>"$scratch/server.log" &
-else
-  "$server" --db "$scratch/server.sqlite" --address 127.0.0.1 --port 0 --web "$web" --no-access-log \
-    >"$scratch/server.out" 2>"$scratch/server.log" &
-fi
+"$server" --db "$scratch/server.sqlite" --address 127.0.0.1 --port 0 --web "$web" --no-access-log \
+  >"$scratch/server.out" 2>"$scratch/server.log" &
 server_pid=$!
 listening=""
 for _ in $(seq 1 300); do
   listening="$(sed -n 's/^listening on \(.*\)$/\1/p' "$scratch/server.out" | head -n 1)"
-  [ -n "$listening" ] || listening="$(sed -n 's/^Serving HTTP on \([0-9.]*\) port \([0-9]*\).*$/\1:\2/p' "$scratch/server.out" | head -n 1)" # FALLBACK
   [ -n "$listening" ] && break
   kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1

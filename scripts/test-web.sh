@@ -5,11 +5,12 @@
 #
 #   test-web.sh [--no-build]
 #
-# Installs what is missing (the packages of scripts/packages-web.txt, npm,
-# and puppeteer-core at the version tests/web/package-lock.json pins, into
-# build-web/.node once), builds the browser game (scripts/build-web.sh)
-# unless --no-build, starts skyturret-server --web build-web on a free port
-# with a throwaway SQLite database, and stops it on any exit. The desktop
+# Installs what is missing (the packages of scripts/packages-web.txt and
+# scripts/packages-web-test.txt, npm, and puppeteer-core at the version
+# tests/web/package-lock.json pins, into build-web/.node once), builds the
+# browser game (scripts/build-web.sh) unless --no-build, starts
+# skyturret-server --web build-web on a free port with a throwaway SQLite
+# database, and stops it on any exit. The desktop
 # build (build/, or SKYTURRET_BUILD_DIR) gives the server and the desktop
 # game the tests compare with. Each test gets in its environment:
 #   SKYTURRET_WEB_URL       the served page, http://HOST:PORT/skyturret.html
@@ -27,7 +28,7 @@ for arg in "$@"; do
   case "$arg" in
     --no-build) build_web=0 ;;
     -h | --help)
-      sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,/^set -euo/p' "$0" | sed -n 's/^# \{0,1\}//p'
       exit 0
       ;;
     *)
@@ -50,6 +51,7 @@ for program in "$game" "$server"; do
 done
 
 bash scripts/install-deps.sh scripts/packages-web.txt
+bash scripts/install-deps.sh scripts/packages-web-test.txt
 # A Node.js from elsewhere brings its own npm; Debian's comes as a package.
 command -v npm >/dev/null 2>&1 || bash scripts/install-deps.sh <(echo npm)
 # Debian's Node.js modules, for a Node.js from elsewhere.
@@ -92,22 +94,13 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# FALLBACK, until skyturret-server serves the page (--web): a static server
-# and an offline game. To be removed with it.
-if ! "$server" --help 2>/dev/null | grep -q -- '--web'; then
-  echo "== FALLBACK: this skyturret-server has no --web; a static server, the game offline"
-  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$web" >"$scratch/server.out" 2>"$scratch/server.log" &
-  export SKYTURRET_WEB_OFFLINE=1
-else
-  echo "== skyturret-server --web $web"
-  "$server" --db "$scratch/server.sqlite" --address 127.0.0.1 --port 0 --web "$web" \
-    >"$scratch/server.out" 2>"$scratch/server.log" &
-fi
+echo "== skyturret-server --web $web"
+"$server" --db "$scratch/server.sqlite" --address 127.0.0.1 --port 0 --web "$web" \
+  >"$scratch/server.out" 2>"$scratch/server.log" &
 server_pid=$!
 listening=""
 for _ in $(seq 1 300); do
   listening="$(sed -n 's/^listening on \(.*\)$/\1/p' "$scratch/server.out" | head -n 1)"
-  [ -n "$listening" ] || listening="$(sed -n 's/^Serving HTTP on \([0-9.]*\) port \([0-9]*\).*$/\1:\2/p' "$scratch/server.out" | head -n 1)" # FALLBACK
   [ -n "$listening" ] && break
   kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1

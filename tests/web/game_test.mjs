@@ -59,18 +59,24 @@ await Checks.run('game_test', async (checks, launch) => {
   const browser = await launch();
   const page = await newPage(browser);
   // The page plays against the server on its own origin.
-  const server = process.env.SKYTURRET_WEB_OFFLINE ? 'none' : undefined;
-  await openGame(page, { server, clock: '2026-06-01', seed: 7, lang: 'en', 'device-id': 'webtest0001' });
+  await openGame(page, { clock: '2026-06-01', seed: 7, lang: 'en', 'device-id': 'webtest0001' });
 
   await untilScreen(page, 'mainMenu', 60);
   const menu = await state(page);
   checks.equal(menu.screen, 'mainMenu', 'the page boots to the main menu');
 
-  // The calendar opens over the menu on a new player's first day: today's
-  // cell is the first one.
-  checks.check((await answer(page, 'visible Canvas/rewardPanel')).visible, "the day's calendar opens over the menu");
+  // The calendar opens over the menu on a new player's first day, once the
+  // server's clock has answered: today's cell is the first one. The page
+  // waits for the network between looks, a few frames each.
+  const today = 'Canvas/rewardPanel/rewWin/cells/Day1/myBtn';
+  const calendarBy = Date.now() + 30000;
+  while (!(await answer(page, `visible ${today}`)).visible && Date.now() < calendarBy) {
+    await command(page, 'frames 5');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  checks.check((await answer(page, `visible ${today}`)).visible, "the day's calendar opens over the menu");
   const beforeReward = menu.money;
-  await touchWidget(page, 'Canvas/rewardPanel/rewWin/cells/Day1/myBtn');
+  await touchWidget(page, today);
   await command(page, 'frames 300');
   const rewarded = await state(page);
   checks.check(rewarded.money > beforeReward, "a touch on today's cell collects the day's reward",
