@@ -21,14 +21,10 @@ import {
   untilScreen,
 } from './browser.mjs';
 
-// Error lines the game may print in a healthy run, each with why it is
-// harmless here.
+// What the page may log in a healthy run, each with why it is harmless.
+// The game itself prints no error line here.
 const kHarmlessErrors = [
-  // A headless browser has no audio output to open: the game plays mute.
-  /audio|sound|mixer/i,
-  // Headless Chromium grants no device orientation: aiming by touch only.
-  /gyroscope|orientation|sensor/i,
-  // The browser asks every site for its icon; the game ships none.
+  // The browser asks every site for its icon; the game ships none (404).
   /favicon\.ico/,
 ];
 
