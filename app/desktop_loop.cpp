@@ -454,9 +454,9 @@ void WindowGame::FollowDisplay() {
 bool WindowGame::PaceFrame() {
     if (commandLine.fixedStep) return true;
     const double nowSec = static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(ticksPerSec);
+    if (!MainLoopCanWait()) return pacer.Due(nowSec, DisplaySettings::FrameCap());
     const double waitSec = pacer.WaitSec(nowSec, DisplaySettings::FrameCap());
     if (waitSec <= 0.0) return true;
-    if (!MainLoopCanWait()) return false;
     std::this_thread::sleep_for(std::chrono::duration<double>(waitSec));
     return true;
 }

@@ -192,6 +192,31 @@ struct ScriptCommands {
         return !d.ended;
     }
 
+    // Where a widget is on the screen, for input from outside the game (a
+    // browser's synthetic touch, a window's mouse): its bounding rectangle in
+    // screen pixels from the top left, as windows and pages place a pointer,
+    // and the screen's size in the same pixels, so that a caller whose
+    // points differ from the screen's pixels (a page's CSS pixels) can scale.
+    static bool Rect(ScriptDriver& d, const Words& words) {
+        Node* node = FindNode(d, words[1]);
+        if (!node) return true;
+        const auto* rect = node->GetComponent<RectTransform>();
+        if (!rect) return Fail(d, "not an interface widget: " + words[1]);
+        const auto corners = rect->WorldCorners();
+        glm::vec2 low(corners[0]);
+        glm::vec2 high(corners[0]);
+        for (const glm::vec3& corner : corners) {
+            low = glm::min(low, glm::vec2(corner));
+            high = glm::max(high, glm::vec2(corner));
+        }
+        const ScreenSize screen = d.session.world().screen();
+        auto f = [](float v) { return json_detail::ShortestFloat(v); };
+        d.Answer(Json{
+            {"rect", {f(low.x), f(static_cast<float>(screen.heightPx) - high.y), f(high.x - low.x), f(high.y - low.y)}},
+            {"screen", {screen.widthPx, screen.heightPx}}});
+        return !d.ended;
+    }
+
     static bool Call(ScriptDriver& d, const Words& words) {
         if (words.size() < 2) return Fail(d, "call takes Component.Operation and its arguments");
         std::vector<std::string> args(words.begin() + 2, words.end());
@@ -294,6 +319,7 @@ constexpr ScriptCommands::Command kCommands[] = {
     {"drag", 2, ScriptCommands::DragCommand},
     {"screenshot", 1, ScriptCommands::Screenshot},
     {"online", 0, ScriptCommands::Online},
+    {"rect", 1, ScriptCommands::Rect},
 };
 
 }  // namespace

@@ -5,6 +5,9 @@
 //   tree                         every node: path, kind, active flag, shown flag
 //   tap|press|release PATH       click / hold / let go a control
 //   text|value|visible PATH      a label's text / a slider's value or an image's fill / shown or not
+//   rect PATH                    a widget's bounding rectangle in screen pixels
+//                                from the top left, {"rect": [x, y, w, h],
+//                                "screen": [width, height]}
 //   call Component.Operation A…  run a named operation; answers {"result": …} when it returns one
 //   axis X Y                     the aiming controls' two axes from now on, each held to [-1, 1]
 //   records                      the four saved records as committed

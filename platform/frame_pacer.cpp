@@ -22,4 +22,13 @@ double FramePacer::WaitSec(double nowSec, int capFps) {
     return waitSec;
 }
 
+bool FramePacer::Due(double nowSec, int capFps) {
+    if (capFps > 0 && scheduled && capFps == scheduledCapFps) {
+        const double periodSec = 1.0 / static_cast<double>(capFps);
+        if (nowSec < nextDueSec - 0.25 * periodSec) return false;
+    }
+    WaitSec(nowSec, capFps);
+    return true;
+}
+
 }  // namespace sky

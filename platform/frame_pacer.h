@@ -22,6 +22,14 @@ public:
     // about to start one at `nowSec`; 0 when it may start at once. The
     // caller waits that long and starts the frame.
     double WaitSec(double nowSec, int capFps);
+    // For a loop that cannot wait (a page's, called at each of its
+    // animation frames): whether a frame starts at `nowSec`. One that may
+    // not leaves the schedule as it was, for the loop to ask again at its
+    // next call (answering the wait instead would move the deadline a period
+    // on at every call, and the frames would never come). A call up to a
+    // quarter of a period before the deadline counts as on it: the page's
+    // own frames come on a display's clock, a little early or late.
+    bool Due(double nowSec, int capFps);
     // Forgets the schedule (after a time the loop ran no frames, a
     // suspension): the next frame starts at once.
     void Reset() { scheduled = false; }

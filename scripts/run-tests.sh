@@ -3,9 +3,11 @@
 # and that every source file is formatted, builds the game, the tests and
 # the benchmarks (warnings in our own code are errors), and runs every test
 # twice: in the normal build and in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. The server's tests run on SQLite and on a
-# throwaway PostgreSQL cluster started here (one database for each of the two
-# runs) and removed on exit, whether the tests passed or not.
+# UndefinedBehaviorSanitizer. Between the two it builds the browser game and
+# runs its tests in headless Chromium (scripts/test-web.sh). The server's
+# tests run on SQLite and on a throwaway PostgreSQL cluster started here (one
+# database for each of the two runs) and removed on exit, whether the tests
+# passed or not.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -28,6 +30,12 @@ echo "== build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYTURRET_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The browser build keeps its libraries' objects in build-web/.build, so a
+# second run only relinks; its test drives it in headless Chromium, served
+# by the skyturret-server just built.
+echo "== browser build and tests"
+bash scripts/test-web.sh
 
 export SKYTURRET_TEST_POSTGRES="${postgres_urls[1]}"
 echo "== sanitizer build"

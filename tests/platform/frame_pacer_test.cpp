@@ -84,5 +84,48 @@ TEST(FramePacer, ACapChangedOrTheScheduleResetStartsAtOnce) {
     EXPECT_EQ(pacer.WaitSec(0.006, 60), 0.0) << "a cap after none starts at once";
 }
 
+// A page's loop, called at each animation frame of a display at `callHz`
+// (each call up to `jitterSec` early or late, alternately): the frames a
+// second it starts over ten seconds.
+double PageFramesPerSec(int callHz, int capFps, double jitterSec) {
+    FramePacer pacer;
+    int frames = 0;
+    const int calls = callHz * 10;
+    for (int i = 0; i < calls; ++i) {
+        const double nowSec = 50.0 + static_cast<double>(i) / callHz + (i % 2 ? jitterSec : -jitterSec);
+        if (pacer.Due(nowSec, capFps)) ++frames;
+    }
+    return frames / 10.0;
+}
+
+TEST(FramePacer, APageLoopStartsFramesAtTheCapOrAtEachCallWhenTheDisplayIsSlower) {
+    struct Case {
+        int callHz;
+        int capFps;
+        double jitterSec;
+        double expectedFps;
+    };
+    const Case cases[] = {
+        {60, 60, 0.0, 60.0},   {60, 60, 0.001, 60.0}, {120, 60, 0.0, 60.0}, {144, 60, 0.0005, 60.0},
+        {60, 30, 0.001, 30.0}, {30, 60, 0.0, 30.0},   {60, 0, 0.001, 60.0}, {90, 60, 0.0, 60.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.callHz << " calls a second, cap " << c.capFps << ", jitter " << c.jitterSec << " s");
+        EXPECT_NEAR(PageFramesPerSec(c.callHz, c.capFps, c.jitterSec), c.expectedFps, 0.01 * c.expectedFps);
+    }
+}
+
+TEST(FramePacer, ACallBeforeTheDeadlineLeavesTheScheduleAsItWas) {
+    FramePacer pacer;
+    const double periodSec = 1.0 / 60.0;
+    EXPECT_TRUE(pacer.Due(0.0, 60));
+    for (int i = 1; i <= 100; ++i) ASSERT_FALSE(pacer.Due(0.7 * periodSec * i / 100.0, 60)) << i;
+    EXPECT_TRUE(pacer.Due(periodSec, 60)) << "the frame comes on its deadline, however often the loop asked";
+    EXPECT_FALSE(pacer.Due(periodSec + 0.001, 60));
+    EXPECT_TRUE(pacer.Due(1.8 * periodSec, 60)) << "a quarter of a period early counts as on time";
+    EXPECT_TRUE(pacer.Due(2.0 * periodSec + 1.0, 60)) << "after a stall at once";
+}
+
 }  // namespace
 }  // namespace sky::test
