@@ -26,6 +26,11 @@ import {
 const kHarmlessErrors = [
   // The browser asks every site for its icon; the game ships none (404).
   /favicon\.ico/,
+  // Chromium's own line when SDL's touch handler cancels a touchstart the
+  // browser has already made uncancelable (it does for some touches while it
+  // settles the page into full screen after the first tap); the touch still
+  // reaches the game, which the checks above show.
+  /Ignored attempt to cancel a touchstart event with cancelable=false/,
 ];
 
 // The page's storage mirroring runs after each commit; a reload in the
