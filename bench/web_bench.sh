@@ -29,16 +29,9 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-"$server" --db "$scratch/server.sqlite" --address 127.0.0.1 --port 0 --web "$web" --no-access-log \
-  >"$scratch/server.out" 2>"$scratch/server.log" &
-server_pid=$!
-listening=""
-for _ in $(seq 1 300); do
-  listening="$(sed -n 's/^listening on \(.*\)$/\1/p' "$scratch/server.out" | head -n 1)"
-  [ -n "$listening" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
+# shellcheck source=../scripts/web-server.sh
+source "$root/scripts/web-server.sh"
+start_web_server "$server" "$web" "$scratch" --no-access-log || true
 [ -n "$listening" ] || { echo "web_bench: the server did not start:" >&2; cat "$scratch/server.log" >&2; exit 1; }
 
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"

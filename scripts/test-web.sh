@@ -95,16 +95,9 @@ trap finish EXIT
 trap 'exit 130' INT TERM
 
 echo "== skyturret-server --web $web"
-"$server" --db "$scratch/server.sqlite" --address 127.0.0.1 --port 0 --web "$web" \
-  >"$scratch/server.out" 2>"$scratch/server.log" &
-server_pid=$!
-listening=""
-for _ in $(seq 1 300); do
-  listening="$(sed -n 's/^listening on \(.*\)$/\1/p' "$scratch/server.out" | head -n 1)"
-  [ -n "$listening" ] && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
+# shellcheck source=web-server.sh
+source "$root/scripts/web-server.sh"
+start_web_server "$server" "$web" "$scratch" || true
 if [ -z "$listening" ]; then
   echo "test-web: skyturret-server did not start listening:" >&2
   cat "$scratch/server.out" "$scratch/server.log" >&2
