@@ -63,13 +63,7 @@ Json ControlRects(World& world, glm::ivec2 windowPt, glm::ivec2 drawablePx) {
         Node* node = world.Find(path);
         auto* rect = node ? node->GetComponent<RectTransform>() : nullptr;
         if (!rect) continue;
-        const auto corners = rect->WorldCorners();
-        glm::vec2 low(corners[0]);
-        glm::vec2 high(corners[0]);
-        for (const auto& corner : corners) {
-            low = glm::min(low, glm::vec2(corner));
-            high = glm::max(high, glm::vec2(corner));
-        }
+        const auto [low, high] = rect->WorldBounds();
         // Pixels from the bottom left to points from the top left.
         const float left = low.x / scale.x;
         const float top = (static_cast<float>(drawablePx.y) - high.y) / scale.y;

@@ -117,6 +117,9 @@ private:
     // False when the frame is not due yet and the loop cannot wait for it.
     bool PaceFrame();
     bool FreeFrame();
+    // One whole window frame of one fixed step, as a script's or a page's
+    // command runs it; false once the game is to end.
+    bool CommandFrame();
     void Redraw();
     void RunScript();
     void RunFree();
@@ -254,12 +257,7 @@ int WindowGame::SetUp() {
         watchingPage = true;
     }
     FollowSuspension();
-    InstallPageDriver(*session, capture.get(), [this] {
-        PumpEvents();
-        if (quit) return false;
-        Frame(commandLine.game.stepSec, MeasureFrame());
-        return !quit;
-    });
+    InstallPageDriver(*session, capture.get(), [this] { return CommandFrame(); });
     layoutFiles.emplace();
     ticksPerSec = SDL_GetPerformanceFrequency();
     lastTicks = SDL_GetPerformanceCounter();
@@ -473,12 +471,7 @@ void WindowGame::RunScript() {
     // command, hidden window or not, and between commands no time passes
     // while the window keeps answering and drawing its frame.
     ScriptDriver driver(*session, out, capture.get());
-    driver.SetFrameHook([this] {
-        PumpEvents();
-        if (quit) return false;
-        Frame(commandLine.game.stepSec, MeasureFrame());
-        return !quit;
-    });
+    driver.SetFrameHook([this] { return CommandFrame(); });
     constexpr int kIdleWaitMs = 50;  // how often an idle window redraws
     while (!quit) {
         std::string line;
@@ -497,6 +490,13 @@ void WindowGame::RunScript() {
             case ScriptSource::Result::Ended: quit = true; break;
         }
     }
+}
+
+bool WindowGame::CommandFrame() {
+    PumpEvents();
+    if (quit) return false;
+    Frame(commandLine.game.stepSec, MeasureFrame());
+    return !quit;
 }
 
 // One pass of the free loop: false once the game is to end.

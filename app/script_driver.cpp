@@ -202,13 +202,7 @@ struct ScriptCommands {
         if (!node) return true;
         const auto* rect = node->GetComponent<RectTransform>();
         if (!rect) return Fail(d, "not an interface widget: " + words[1]);
-        const auto corners = rect->WorldCorners();
-        glm::vec2 low(corners[0]);
-        glm::vec2 high(corners[0]);
-        for (const glm::vec3& corner : corners) {
-            low = glm::min(low, glm::vec2(corner));
-            high = glm::max(high, glm::vec2(corner));
-        }
+        const auto [low, high] = rect->WorldBounds();
         const ScreenSize screen = d.session.world().screen();
         auto f = [](float v) { return json_detail::ShortestFloat(v); };
         d.Answer(Json{

@@ -73,6 +73,16 @@ std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
     return {at(min.x, min.y), at(min.x, min.y + size.y), at(min.x + size.x, min.y + size.y), at(min.x + size.x, min.y)};
 }
 
+RectTransform::Bounds RectTransform::WorldBounds() const {
+    const auto corners = WorldCorners();
+    Bounds bounds{glm::vec2(corners[0]), glm::vec2(corners[0])};
+    for (const glm::vec3& corner : corners) {
+        bounds.low = glm::min(bounds.low, glm::vec2(corner));
+        bounds.high = glm::max(bounds.high, glm::vec2(corner));
+    }
+    return bounds;
+}
+
 bool RectTransform::ScreenToLocal(glm::vec2 worldPoint, glm::vec2& local) const {
     const glm::mat4 toWorld = node().LocalToWorldMatrix();
     // Screen widgets lie in the z = 0 plane of the screen; only their x and y

@@ -87,6 +87,13 @@ public:
     // widgets): the four corners after the node's world transform, bottom
     // left, top left, top right, bottom right.
     std::array<glm::vec3, 4> WorldCorners() const;
+    // The x-y box around those corners (a rotated widget's too): its lowest
+    // and highest corner, in screen pixels from the bottom left.
+    struct Bounds {
+        glm::vec2 low{0.0f};
+        glm::vec2 high{0.0f};
+    };
+    Bounds WorldBounds() const;
     // The point at `worldPoint` (a screen position for screen widgets) in
     // this rectangle's own space; false when the transform cannot be
     // inverted (a zero scale).
